@@ -1,0 +1,345 @@
+#include "data/table_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data/data_list.h"
+#include "data/table_catalog.h"
+#include "shell/safe_file.h"
+
+namespace varnok {
+
+namespace {
+
+constexpr std::uint8_t kMagic[6] = {5, 'Q', 'X', 'V', 'n', 'B'};
+constexpr std::int16_t kMajorVersion = 1;
+constexpr std::int16_t kMinorVersion = 0;
+
+template <typename T>
+T load(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <typename T>
+void put(std::uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+std::string pathText(const std::filesystem::path& p) { return p.string(); }
+
+[[noreturn]] void throwSystem(const char* what, const std::filesystem::path& file, int err) {
+  throw TableFileError(fmt::format("{}文件 {} 失败：{}", what, pathText(file), std::strerror(err)));
+}
+
+// Header fields and directory as read from a file.
+struct Header {
+  std::array<std::uint8_t, 16> magic{};
+  std::int32_t counter = 0;
+  std::vector<DirEntry> entries;
+};
+
+void checkVersions(const std::uint8_t* p, std::int64_t fileSize) {
+  if (fileSize < 16 || std::memcmp(p, kMagic, sizeof kMagic) != 0) throw TableFileError("文件标示不对！");
+  if (fileSize < 18 || load<std::int16_t>(p + 16) != kMajorVersion) throw TableFileError("文件大版本号不对！");
+  if (fileSize < 20 || load<std::int16_t>(p + 18) != kMinorVersion) throw TableFileError("文件小版本号不对！");
+  if (fileSize < static_cast<std::int64_t>(kFileHeaderSize))
+    throw TableFileError(fmt::format("表文件已损坏：文件头不完整（只有 {} 字节）。", fileSize));
+}
+
+// Parses header and directory from the first bytes of a file; prefix holds at least the
+// header, and the directory when it fits.
+Header parseHeader(std::span<const std::uint8_t> prefix, std::int64_t fileSize,
+                   const std::function<std::span<const std::uint8_t>(std::int64_t)>& more) {
+  checkVersions(prefix.data(), std::min<std::int64_t>(fileSize, static_cast<std::int64_t>(prefix.size())));
+  Header h;
+  std::memcpy(h.magic.data(), prefix.data(), 16);
+  h.counter = load<std::int32_t>(prefix.data() + 20);
+  const std::int32_t n = load<std::int32_t>(prefix.data() + 24);
+  if (n < 0) throw TableFileError(fmt::format("表文件已损坏：目录项数 {} 无效。", n));
+  const std::int64_t dirEnd = static_cast<std::int64_t>(kFileHeaderSize) + std::int64_t{n} * kDirEntrySize;
+  if (dirEnd > fileSize)
+    throw TableFileError(fmt::format("表文件已损坏：{} 个目录项超出文件末尾。", n));
+  auto dir = more(dirEnd);
+  h.entries.reserve(static_cast<size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i)
+    h.entries.push_back(DirEntry::parse(dir.data() + kFileHeaderSize + static_cast<size_t>(i) * kDirEntrySize));
+  return h;
+}
+
+void checkExtent(const DirEntry& e, std::int64_t fileSize) {
+  if (e.offset < 0 || e.size < 0)
+    throw TableFileError(
+        fmt::format("表文件已损坏：数据块 {} 的位置无效（偏移 {}，大小 {}）。", e.name(), e.offset, e.size));
+  if (e.offset > fileSize || e.size > fileSize - e.offset)
+    throw TableFileError(fmt::format("表文件已损坏：数据块 {} 超出文件末尾（偏移 {}，大小 {}，文件 {} 字节）。",
+                                     e.name(), e.offset, e.size, fileSize));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::int64_t fileSizeOf(int fd, const std::filesystem::path& file) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throwSystem("读取", file, errno);
+  return st.st_size;
+}
+
+void preadAll(int fd, std::uint8_t* buf, std::int64_t n, std::int64_t offset, const std::filesystem::path& file) {
+  while (n > 0) {
+    ssize_t r = ::pread(fd, buf, static_cast<size_t>(std::min<std::int64_t>(n, 1 << 30)), offset);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throwSystem("读取", file, errno);
+    if (r == 0) throw TableFileError(fmt::format("读取文件 {} 失败：文件在读取时变短了。", pathText(file)));
+    buf += r;
+    n -= r;
+    offset += r;
+  }
+}
+
+// The whole file in memory.
+struct Image {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::int64_t size = 0;
+  std::span<const std::uint8_t> span() const { return {bytes.get(), static_cast<size_t>(size)}; }
+};
+
+Image loadImage(const std::filesystem::path& file) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throwSystem("打开", file, errno);
+  Image img;
+  img.size = fileSizeOf(fd.get(), file);
+  img.bytes.reset(new std::uint8_t[static_cast<size_t>(std::max<std::int64_t>(img.size, 1))]);
+  preadAll(fd.get(), img.bytes.get(), img.size, 0, file);
+  return img;
+}
+
+bool isBillItemBlock(std::string_view name) {
+  auto id = tableByCode(name);
+  return id && tableInfo(*id).kind == RecordKind::BillItem;
+}
+
+// A copied bill-item block that moves keeps its child entries pointing at their records.
+void rebaseChildEntries(std::uint8_t* block, std::int64_t size, std::int32_t version, std::int64_t delta) {
+  static const auto bill = currentControl(RecordKind::BillItem);
+  static const auto fee = currentControl(RecordKind::FeeLine);
+  static const auto norm = currentControl(RecordKind::NormContent);
+  const std::int64_t recordSize = bill->storedRecordSize(version);
+  std::int64_t pos = 0;
+  while (pos < size) {
+    pos += recordSize;
+    for (const TVerControl* child : {fee.get(), norm.get()}) {
+      if (size - pos < static_cast<std::int64_t>(kDirEntrySize)) return;
+      DirEntry ce = DirEntry::parse(block + pos);
+      pos += kDirEntrySize;
+      if (ce.size < 0 || ce.size > size - pos || ce.size % child->storedRecordSize(ce.version) != 0) return;
+      ce.offset += delta;
+      ce.store(block + pos - kDirEntrySize);
+      pos += ce.size;
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view DirEntry::name() const {
+  size_t len = std::min<size_t>(nameField[0], nameField.size() - 1);
+  return {reinterpret_cast<const char*>(nameField.data() + 1), len};
+}
+
+void DirEntry::setName(std::string_view name) {
+  name = name.substr(0, kMaxBlockNameLength);
+  nameField.fill(0);
+  nameField[0] = static_cast<std::uint8_t>(name.size());
+  std::memcpy(nameField.data() + 1, name.data(), name.size());
+}
+
+DirEntry DirEntry::parse(const std::uint8_t* p) {
+  DirEntry e;
+  std::memcpy(e.nameField.data(), p, 28);
+  e.version = load<std::int32_t>(p + 28);
+  e.offset = load<std::int64_t>(p + 32);
+  e.size = load<std::int64_t>(p + 40);
+  std::memcpy(e.reserved.data(), p + 48, 16);
+  return e;
+}
+
+void DirEntry::store(std::uint8_t* p) const {
+  std::memcpy(p, nameField.data(), 28);
+  put(p + 28, version);
+  put(p + 32, offset);
+  put(p + 40, size);
+  std::memcpy(p + 48, reserved.data(), 16);
+}
+
+void BlockReader::seek(std::int64_t pos) {
+  if (pos < 0 || pos > size()) throw TableFileError(fmt::format("表文件已损坏：位置 {} 超出文件末尾。", pos));
+  pos_ = pos;
+}
+
+const std::uint8_t* BlockReader::read(std::int64_t n, const char* what) {
+  if (n < 0 || n > size() - pos_)
+    throw TableFileError(fmt::format("表文件已损坏：{}在位置 {} 处超出文件末尾。", what, pos_));
+  const std::uint8_t* p = image_.data() + pos_;
+  pos_ += n;
+  return p;
+}
+
+void TFileIO::createEmptyFile(const std::filesystem::path& file) {
+  std::uint8_t header[kFileHeaderSize] = {};
+  std::memcpy(header, kMagic, sizeof kMagic);
+  put<std::int16_t>(header + 16, kMajorVersion);
+  put<std::int16_t>(header + 18, kMinorVersion);
+  put<std::int32_t>(header + 20, 1);
+  put<std::int32_t>(header + 24, 0);
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  writeFileSafely(file, [&](const SafeFileSink& sink) { sink(header, sizeof header); });
+}
+
+void TFileIO::readTable(std::string_view code, TDataList& list) const {
+  const Table t{code, &list};
+  readTables({&t, 1});
+}
+
+void TFileIO::writeTable(std::string_view code, const TDataList& list) const {
+  const Table t{code, const_cast<TDataList*>(&list)};
+  writeTables({&t, 1});
+}
+
+void TFileIO::readTables(std::span<const Table> tables) const {
+  Image img = loadImage(file_);
+  Header h = parseHeader(img.span(), img.size, [&](std::int64_t) { return img.span(); });
+  BlockReader in(img.span());
+  for (const auto& t : tables) {
+    for (const auto& e : h.entries) {
+      if (e.name() != t.code) continue;
+      checkExtent(e, img.size);
+      t.list->readBlock(e, in);
+    }
+  }
+}
+
+void TFileIO::writeTables(std::span<const Table> tables, const std::function<void(std::size_t)>& beforeTable) const {
+  Fd old(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (old.get() < 0) throwSystem("打开", file_, errno);
+  const std::int64_t oldSize = fileSizeOf(old.get(), file_);
+
+  std::vector<std::uint8_t> prefix(static_cast<size_t>(std::min<std::int64_t>(oldSize, kFileHeaderSize)));
+  preadAll(old.get(), prefix.data(), static_cast<std::int64_t>(prefix.size()), 0, file_);
+  prefix.resize(kFileHeaderSize, 0);
+  Header h = parseHeader(prefix, oldSize, [&](std::int64_t dirEnd) {
+    prefix.resize(static_cast<size_t>(dirEnd));
+    preadAll(old.get(), prefix.data() + kFileHeaderSize, dirEnd - static_cast<std::int64_t>(kFileHeaderSize),
+             kFileHeaderSize, file_);
+    return std::span<const std::uint8_t>(prefix);
+  });
+
+  // Each write appends the entry of a table the file does not hold yet, in write order.
+  for (const auto& t : tables) {
+    bool present = false;
+    for (const auto& e : h.entries) present = present || e.name() == t.code;
+    if (!present) {
+      DirEntry e;
+      e.setName(t.code);
+      h.entries.push_back(e);
+    }
+  }
+  h.counter += static_cast<std::int32_t>(tables.size());
+
+  // Which table each entry gets (none: the old block is carried over), and the new extents.
+  std::vector<std::optional<size_t>> source(h.entries.size());
+  std::vector<std::int64_t> oldOffsets(h.entries.size());
+  std::int64_t pos = static_cast<std::int64_t>(kFileHeaderSize + h.entries.size() * kDirEntrySize);
+  for (size_t i = 0; i < h.entries.size(); ++i) {
+    DirEntry& e = h.entries[i];
+    for (size_t t = 0; t < tables.size() && !source[i]; ++t)
+      if (e.name() == tables[t].code) source[i] = t;
+    oldOffsets[i] = e.offset;
+    if (source[i]) {
+      e.version = tables[*source[i]].list->verControl().version();
+      e.size = tables[*source[i]].list->dataSize();
+    } else if (e.size != 0) {
+      checkExtent(e, oldSize);
+    }
+    e.offset = pos;
+    pos += e.size;
+  }
+
+  size_t reported = 0;
+  auto reportUpTo = [&](size_t t) {
+    while (beforeTable && reported <= t && reported < tables.size()) beforeTable(reported++);
+  };
+
+  writeFileSafely(file_, [&](const SafeFileSink& sink) {
+    struct SinkWriter : BlockWriter {
+      const SafeFileSink& sink;
+      std::int64_t pos = 0;
+      explicit SinkWriter(const SafeFileSink& s) : sink(s) {}
+      void write(const void* d, std::size_t n) override {
+        sink(d, n);
+        pos += static_cast<std::int64_t>(n);
+      }
+      std::int64_t position() const override { return pos; }
+    } out(sink);
+
+    std::vector<std::uint8_t> head(kFileHeaderSize + h.entries.size() * kDirEntrySize);
+    std::memcpy(head.data(), h.magic.data(), 16);
+    put<std::int16_t>(head.data() + 16, kMajorVersion);
+    put<std::int16_t>(head.data() + 18, kMinorVersion);
+    put<std::int32_t>(head.data() + 20, h.counter);
+    put<std::int32_t>(head.data() + 24, static_cast<std::int32_t>(h.entries.size()));
+    for (size_t i = 0; i < h.entries.size(); ++i) h.entries[i].store(head.data() + kFileHeaderSize + i * kDirEntrySize);
+    out.write(head.data(), head.size());
+
+    std::vector<std::uint8_t> copy;
+    for (size_t i = 0; i < h.entries.size(); ++i) {
+      const DirEntry& e = h.entries[i];
+      if (source[i]) {
+        reportUpTo(*source[i]);
+        tables[*source[i]].list->writeBlock(out);
+      } else if (e.size > 0) {
+        const std::int64_t delta = e.offset - oldOffsets[i];
+        if (delta != 0 && isBillItemBlock(e.name())) {
+          copy.resize(static_cast<size_t>(e.size));
+          preadAll(old.get(), copy.data(), e.size, oldOffsets[i], file_);
+          rebaseChildEntries(copy.data(), e.size, e.version, delta);
+          out.write(copy.data(), copy.size());
+        } else {
+          copy.resize(static_cast<size_t>(std::min<std::int64_t>(e.size, 1 << 20)));
+          for (std::int64_t done = 0; done < e.size;) {
+            const std::int64_t n = std::min<std::int64_t>(e.size - done, static_cast<std::int64_t>(copy.size()));
+            preadAll(old.get(), copy.data(), n, oldOffsets[i] + done, file_);
+            out.write(copy.data(), static_cast<size_t>(n));
+            done += n;
+          }
+        }
+      }
+      if (out.position() != e.offset + e.size)
+        throw TableFileError(fmt::format("写入表文件 {} 时数据块 {} 的大小与预计不符。", pathText(file_), e.name()));
+    }
+    reportUpTo(tables.size());
+  });
+}
+
+}  // namespace varnok

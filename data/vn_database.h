@@ -1,0 +1,48 @@
+#pragma once
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/data_list.h"
+#include "data/table_catalog.h"
+#include "data/table_file.h"
+
+namespace varnok {
+
+// Receives (position, maximum, text) while tables are saved; user data goes in the capture.
+using ProgressFn = std::function<void(int position, int maximum, const std::string& text)>;
+
+// The 23 tables of one sub-project, bound to its table file.
+class TVnDataBase {
+ public:
+  // Binds to the file, creating an empty table file when there is none.
+  explicit TVnDataBase(std::filesystem::path file);
+  ~TVnDataBase();
+  TVnDataBase(const TVnDataBase&) = delete;
+  TVnDataBase& operator=(const TVnDataBase&) = delete;
+
+  const std::filesystem::path& file() const { return io_.file(); }
+
+  TDataList& list(TableId id) { return *lists_[static_cast<size_t>(id)]; }
+  const TDataList& list(TableId id) const { return *lists_[static_cast<size_t>(id)]; }
+  TJBXXDataList& basicInfo() { return static_cast<TJBXXDataList&>(list(TableId::JBXX)); }
+  // One of JZGC, JDGC, JSGC, CSXM.
+  TFBFXDataList& billItems(TableId id);
+  // The table a list of this database belongs to; std::nullopt for a foreign list.
+  std::optional<TableId> tableOf(const TDataList& list) const;
+
+  // Appends every table's records from the file to its list.
+  void loadAll();
+  void loadOne(TDataList& list);
+  // Writes every table in catalogue order, reporting before each one when progress is given.
+  void saveAll(const ProgressFn& progress = {});
+  void saveOne(const TDataList& list);
+
+ private:
+  TFileIO io_;
+  std::array<std::unique_ptr<TDataList>, kTableCount> lists_;
+};
+
+}  // namespace varnok

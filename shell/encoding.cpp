@@ -1,0 +1,111 @@
+#include "shell/encoding.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace varnok {
+namespace {
+
+// iconv descriptors are not thread-safe; one per thread and direction.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: code page 936 is not available");
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts in; on an invalid or unconvertible sequence calls onBad(out, in-remaining) which
+  // appends a substitute and returns how many input bytes to skip (0 = give up, return false).
+  template <typename OnBad>
+  bool run(std::string_view in, std::string& out, OnBad onBad) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    out.clear();
+    out.reserve(in.size() * 3 / 2 + 8);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buf[1024];
+    while (srcLeft > 0) {
+      char* dst = buf;
+      size_t dstLeft = sizeof buf;
+      size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buf, static_cast<size_t>(dst - buf));
+      if (r == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        size_t skip = onBad(out, std::string_view(src, srcLeft));
+        if (skip == 0) return false;
+        src += skip;
+        srcLeft -= skip;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return true;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& fromGbk() {
+  thread_local Converter c("UTF-8", "CP936");
+  return c;
+}
+Converter& toGbk() {
+  thread_local Converter c("CP936", "UTF-8");
+  return c;
+}
+
+size_t utf8SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::string gbkToUtf8(std::string_view gbk) {
+  std::string out;
+  fromGbk().run(gbk, out, [](std::string& o, std::string_view rest) {
+    o += "\xEF\xBF\xBD";
+    // A lead byte with a bad trail byte: drop only the lead so the trail can start anew.
+    return rest.empty() ? size_t{0} : size_t{1};
+  });
+  return out;
+}
+
+std::string utf8ToGbk(std::string_view utf8) {
+  std::string out;
+  toGbk().run(utf8, out, [](std::string& o, std::string_view rest) {
+    o += '?';
+    return rest.empty() ? size_t{0} : std::min(rest.size(), utf8SequenceLength(static_cast<unsigned char>(rest[0])));
+  });
+  return out;
+}
+
+bool tryGbkToUtf8(std::string_view gbk, std::string& out) {
+  return fromGbk().run(gbk, out, [](std::string&, std::string_view) { return size_t{0}; });
+}
+
+bool tryUtf8ToGbk(std::string_view utf8, std::string& out) {
+  return toGbk().run(utf8, out, [](std::string&, std::string_view) { return size_t{0}; });
+}
+
+std::string_view gbkPrefix(std::string_view gbk, std::size_t maxBytes) {
+  if (gbk.size() <= maxBytes) return gbk;
+  size_t i = 0;
+  while (i < maxBytes) {
+    auto c = static_cast<unsigned char>(gbk[i]);
+    size_t len = (c >= 0x81 && c <= 0xFE && i + 1 < gbk.size()) ? 2 : 1;
+    if (i + len > maxBytes) break;
+    i += len;
+  }
+  return gbk.substr(0, i);
+}
+
+}  // namespace varnok

@@ -1,0 +1,111 @@
+#include "shell/safe_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "shell/errors.h"
+
+namespace varnok {
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& file, int err) {
+  throw VarnokError(fmt::format("{}文件 {} 失败：{}", what, file.string(), std::strerror(err)));
+}
+
+class TempFile {
+ public:
+  explicit TempFile(const std::filesystem::path& target) : target_(target) {
+    std::random_device rd;
+    for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
+      path_ = target;
+      path_ += fmt::format(".{:08x}.tmp", rd());
+      fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd_ < 0 && errno != EEXIST) fail("创建", path_, errno);
+    }
+    if (fd_ < 0) fail("创建", path_, EEXIST);
+  }
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  void write(const void* data, std::size_t n) {
+    const auto* p = static_cast<const char*>(data);
+    if (n >= kBuf - used_ || used_ == kBuf) {
+      flushBuffer();
+      if (n >= kBuf) {
+        writeRaw(p, n);
+        return;
+      }
+    }
+    std::memcpy(buf_.get() + used_, p, n);
+    used_ += n;
+  }
+
+  void commit() {
+    flushBuffer();
+    if (::fsync(fd_) != 0) fail("写入", path_, errno);
+    if (::close(fd_) != 0) {
+      fd_ = -1;
+      fail("写入", path_, errno);
+    }
+    fd_ = -1;
+    if (::rename(path_.c_str(), target_.c_str()) != 0) fail("替换", target_, errno);
+    committed_ = true;
+    // Make the rename itself durable.
+    auto dir = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBuf = 1 << 20;
+  void flushBuffer() {
+    writeRaw(buf_.get(), used_);
+    used_ = 0;
+  }
+  void writeRaw(const char* p, std::size_t n) {
+    while (n > 0) {
+      ssize_t r = ::write(fd_, p, n);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) fail("写入", path_, errno);
+      p += r;
+      n -= static_cast<std::size_t>(r);
+    }
+  }
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool committed_ = false;
+  std::unique_ptr<char[]> buf_{new char[kBuf]};
+  std::size_t used_ = 0;
+};
+
+}  // namespace
+
+void writeFileSafely(const std::filesystem::path& target, const std::function<void(const SafeFileSink&)>& produce) {
+  TempFile tmp(target);
+  const SafeFileSink sink = [&tmp](const void* data, std::size_t n) { tmp.write(data, n); };
+  produce(sink);
+  tmp.commit();
+}
+
+void writeFileSafely(const std::filesystem::path& target, std::string_view content) {
+  writeFileSafely(target, [&](const SafeFileSink& sink) { sink(content.data(), content.size()); });
+}
+
+}  // namespace varnok
