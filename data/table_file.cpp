@@ -229,12 +229,19 @@ void TFileIO::writeTable(std::string_view code, const TDataList& list) const {
 
 void TFileIO::readTables(std::span<const Table> tables) const {
   Image img = loadImage(file_);
-  Header h = parseHeader(img.span(), img.size, [&](std::int64_t) { return img.span(); });
-  BlockReader in(img.span());
+  readTablesFromImage(img.span(), tables);
+}
+
+void TFileIO::readTablesFromImage(std::span<const std::uint8_t> image, std::span<const Table> tables) {
+  const auto size = static_cast<std::int64_t>(image.size());
+  std::array<std::uint8_t, kFileHeaderSize> head{};
+  if (!image.empty()) std::memcpy(head.data(), image.data(), std::min(image.size(), head.size()));
+  Header h = parseHeader(head, size, [&](std::int64_t) { return image; });
+  BlockReader in(image);
   for (const auto& t : tables) {
     for (const auto& e : h.entries) {
       if (e.name() != t.code) continue;
-      checkExtent(e, img.size);
+      checkExtent(e, size);
       t.list->readBlock(e, in);
     }
   }

@@ -78,6 +78,8 @@ class TFileIO {
   };
   // Reads several tables from one load of the file.
   void readTables(std::span<const Table> tables) const;
+  // The same over a file image already in memory.
+  static void readTablesFromImage(std::span<const std::uint8_t> image, std::span<const Table> tables);
   // Gives the bytes that writing the tables one after the other would give, in one pass.
   // beforeTable(i) is called once per table, in order, before its block is written.
   void writeTables(std::span<const Table> tables, const std::function<void(std::size_t)>& beforeTable = {}) const;

@@ -1,6 +1,7 @@
 #include "shell/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -55,6 +56,9 @@ class TempFile {
 
   void commit() {
     flushBuffer();
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && ::fchmod(fd_, st.st_mode & 07777) != 0) fail("写入", path_, errno);
     if (::fsync(fd_) != 0) fail("写入", path_, errno);
     if (::close(fd_) != 0) {
       fd_ = -1;

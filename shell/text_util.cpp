@@ -1,0 +1,7 @@
+#include "shell/text_util.h"
+
+namespace varnok {
+
+std::string reverseString(std::string_view text) { return std::string(text.rbegin(), text.rend()); }
+
+}  // namespace varnok
