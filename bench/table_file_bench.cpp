@@ -77,7 +77,7 @@ void fill(TVnDataBase& db, int billItems) {
       }
     }
   }
-  addRows(db.basicInfo(), 40, jbxx::Name, jbxx::Flaglock.type == FieldType::Int32 ? jbxx::Name : jbxx::Name);
+  for (int i = 0; i < 40; ++i) db.basicInfo().item(db.basicInfo().add()).setText(jbxx::Name, "项目名称");
   addRows(db.list(TableId::ZYCL), 1000, rcj::Name, rcj::Price);
   addRows(db.list(TableId::CJHZ), 2000, rcj::Name, rcj::Price);
   addRows(db.list(TableId::JXTB), 500, jxtb::Name, jxtb::Total);
@@ -108,7 +108,8 @@ std::vector<char> readOnce(const fs::path& file) {
 struct Result {
   double save, write, load, read;
   std::uintmax_t bytes;
-  double peakRatio;
+  double peakRatio;   // peak resident memory while saving / file size
+  double extraRatio;  // what the save added to the resident records / file size
 };
 
 Result measure(const fs::path& dir, int billItems) {
@@ -124,9 +125,11 @@ Result measure(const fs::path& dir, int billItems) {
     const long peak = statusKb("VmHWM:");
     r.bytes = fs::file_size(file);
     // Memory the save itself took beyond the records it writes, against the file size.
-    r.peakRatio = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(r.bytes);
+    r.peakRatio = static_cast<double>(peak) * 1024.0 / static_cast<double>(r.bytes);
+    r.extraRatio = static_cast<double>(peak - before) * 1024.0 / static_cast<double>(r.bytes);
     std::printf("  %d bill items: file %.1f MB, resident before save %.1f MB, peak during save %.1f MB\n",
-                billItems, static_cast<double>(r.bytes) / 1e6, before / 1024.0, peak / 1024.0);
+                billItems, static_cast<double>(r.bytes) / 1e6, static_cast<double>(before) / 1024.0,
+                static_cast<double>(peak) / 1024.0);
     r.save = seconds([&] { db.saveAll(); });
   }
   const auto bytes = readOnce(file);
@@ -153,7 +156,8 @@ int main(int argc, char** argv) {
               one.save / one.write);
   std::printf("load all / one read of the same bytes (10,000 items):           %.2f  (target <= 2)\n",
               one.load / one.read);
-  std::printf("extra memory while saving / file size:                         %.2f  (target <= 3)\n", one.peakRatio);
+  std::printf("peak memory while saving / file size:                          %.2f  (target <= 3)\n", one.peakRatio);
+  std::printf("  of which the save itself / file size:                        %.2f\n", one.extraRatio);
   std::printf("save time, 20,000 / 10,000 items:                              %.2f  (target <= 2.2)\n",
               two.save / one.save);
   std::printf("load time, 20,000 / 10,000 items:                              %.2f  (target <= 2.2)\n",
