@@ -1,0 +1,321 @@
+#include "package/zip_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <random>
+
+#include "shell/encoding.h"
+
+namespace varnok {
+namespace fs = std::filesystem;
+using namespace zip_detail;
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+void put16(std::string& s, std::uint32_t v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(std::string& s, std::uint32_t v) {
+  put16(s, v & 0xFFFF);
+  put16(s, v >> 16);
+}
+
+[[noreturn]] void ioError(const std::string& what, const fs::path& file) {
+  throw ZipError(ZipError::Kind::Io, fmt::format("{}{}：{}", what, file.string(), std::strerror(errno)));
+}
+
+bool isAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+// The bytes of one entry, readable more than once (encryption needs the CRC before the data).
+class ZipWriter::Input {
+ public:
+  virtual ~Input() = default;
+  virtual std::uint64_t size() const = 0;
+  virtual void rewind() = 0;
+  virtual std::size_t read(std::uint8_t* buffer, std::size_t n) = 0;  // 0 at the end
+};
+
+namespace {
+
+class FileInput : public ZipWriter::Input {
+ public:
+  explicit FileInput(const fs::path& file) : file_(file) {
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) ioError("无法打开文件", file);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      errno = EINVAL;
+      ioError("不是普通文件：", file);
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+    mtime_ = static_cast<std::int64_t>(st.st_mtime);
+    mode_ = static_cast<std::uint32_t>(st.st_mode & 07777);
+    ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  ~FileInput() override { ::close(fd_); }
+  std::uint64_t size() const override { return size_; }
+  void rewind() override {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) ioError("无法读取文件", file_);
+  }
+  std::size_t read(std::uint8_t* buffer, std::size_t n) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) ioError("无法读取文件", file_);
+    }
+  }
+  std::int64_t mtime() const { return mtime_; }
+  std::uint32_t mode() const { return mode_; }
+
+ private:
+  fs::path file_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+  std::int64_t mtime_ = 0;
+  std::uint32_t mode_ = 0644;
+};
+
+class BytesInput : public ZipWriter::Input {
+ public:
+  explicit BytesInput(std::string_view data) : data_(data) {}
+  std::uint64_t size() const override { return data_.size(); }
+  void rewind() override { pos_ = 0; }
+  std::size_t read(std::uint8_t* buffer, std::size_t n) override {
+    n = std::min(n, data_.size() - pos_);
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view data_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+ZipWriter::ZipWriter(fs::path archive, ZipWriteOptions options)
+    : archive_(std::move(archive)), options_(std::move(options)), buffer_(1 << 20) {
+  temp_ = archive_;
+  temp_ += fmt::format(".{}.part", ::getpid());
+  out_ = std::fopen(temp_.c_str(), "wb");
+  if (!out_) ioError("无法创建文件", temp_);
+  std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());
+}
+
+ZipWriter::~ZipWriter() {
+  if (out_) {
+    std::fclose(out_);
+    std::error_code ec;
+    fs::remove(temp_, ec);
+  }
+}
+
+void ZipWriter::write(const void* data, std::size_t n) {
+  if (n && std::fwrite(data, 1, n, out_) != n) ioError("无法写入文件", temp_);
+}
+
+std::uint64_t ZipWriter::tell() const {
+  const off_t pos = ::ftello(out_);
+  if (pos < 0) ioError("无法写入文件", temp_);
+  return static_cast<std::uint64_t>(pos);
+}
+
+void ZipWriter::addFile(const fs::path& source, std::string_view name, const ZipProgressFn& progress) {
+  FileInput input(source);
+  addEntry(name, input, options_.fixedTime.value_or(input.mtime()), input.mode(), progress);
+}
+
+void ZipWriter::addBytes(std::string_view name, std::string_view data, std::uint32_t unixMode) {
+  BytesInput input(data);
+  addEntry(name, input, options_.fixedTime.value_or(static_cast<std::int64_t>(std::time(nullptr))), unixMode, {});
+}
+
+void ZipWriter::addEntry(std::string_view name, Input& input, std::int64_t mtime, std::uint32_t mode,
+                         const ZipProgressFn& progress) {
+  if (!out_) throw ZipError(ZipError::Kind::Io, "压缩文件已关闭");
+  if (name.empty() || name.size() > 0xFFFF) throw ZipError(ZipError::Kind::UnsafeName, "文件名无效");
+  if (input.size() >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, fmt::format("文件过大：{}", name));
+  if (central_.size() >= 0xFFFF) throw ZipError(ZipError::Kind::Unsupported, "文件数过多");
+  const std::uint64_t offset = tell();
+  if (offset >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, "压缩文件过大");
+
+  Central c{};
+  c.name = std::string(name);
+  c.flags = isAscii(name) ? 0 : kFlagUtf8;
+  c.method = options_.level > 0 ? kMethodDeflated : kMethodStored;
+  c.dosTime = toDosTime(mtime);
+  c.size = static_cast<std::uint32_t>(input.size());
+  c.externalAttributes = ((0100000u | (mode & 07777u)) << 16) | ((mode & 0200u) ? 0u : 0x01u);
+  c.offset = static_cast<std::uint32_t>(offset);
+
+  std::vector<std::uint8_t> in(kChunk), out(kChunk);
+  std::unique_ptr<ZipCrypto> crypto;
+  if (!options_.password.empty()) {
+    // The encryption header ends with the CRC's high byte, so the CRC comes first.
+    c.flags |= kFlagEncrypted;
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::size_t n; (n = input.read(in.data(), in.size())) > 0;) crc = crc32(crc, in.data(), static_cast<uInt>(n));
+    c.crc = static_cast<std::uint32_t>(crc);
+    input.rewind();
+    crypto = std::make_unique<ZipCrypto>(utf8ToGbk(options_.password));
+  }
+
+  std::string header;
+  put32(header, options_.signatures.localHeader);
+  put16(header, 20);
+  put16(header, c.flags);
+  put16(header, c.method);
+  put32(header, c.dosTime);
+  put32(header, 0);  // CRC and sizes are filled in once the data is written
+  put32(header, 0);
+  put32(header, 0);
+  put16(header, static_cast<std::uint32_t>(c.name.size()));
+  put16(header, 0);
+  header += c.name;
+  write(header.data(), header.size());
+
+  std::uint64_t written = 0;
+  const auto emit = [&](std::uint8_t* d, std::size_t n) {
+    if (crypto) crypto->encrypt(d, n);
+    write(d, n);
+    written += n;
+  };
+  if (crypto) {
+    std::uint8_t head[kEncryptionHeaderSize];
+    static thread_local std::mt19937 random{std::random_device{}()};
+    for (auto& b : head) b = static_cast<std::uint8_t>(random());
+    head[11] = static_cast<std::uint8_t>(c.crc >> 24);
+    emit(head, sizeof head);
+  }
+
+  z_stream zs{};
+  if (c.method == kMethodDeflated &&
+      deflateInit2(&zs, options_.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw ZipError(ZipError::Kind::Io, "zlib");
+  struct DeflateEnd {
+    z_stream* zs;
+    bool active;
+    ~DeflateEnd() {
+      if (active) deflateEnd(zs);
+    }
+  } guard{&zs, c.method == kMethodDeflated};
+
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t consumed = 0;
+  int lastPercent = -1;
+  for (;;) {
+    const std::size_t n = input.read(in.data(), in.size());
+    crc = crc32(crc, in.data(), static_cast<uInt>(n));
+    consumed += n;
+    if (c.method == kMethodStored) {
+      emit(in.data(), n);
+    } else {
+      zs.next_in = in.data();
+      zs.avail_in = static_cast<uInt>(n);
+      const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+      int rc;
+      do {
+        zs.next_out = out.data();
+        zs.avail_out = static_cast<uInt>(out.size());
+        rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR) throw ZipError(ZipError::Kind::Io, "zlib");
+        emit(out.data(), out.size() - zs.avail_out);
+      } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    }
+    if (progress && input.size() > 0) {
+      const int percent = static_cast<int>(consumed * 100 / input.size());
+      if (percent != lastPercent) progress(lastPercent = percent);
+    }
+    if (n == 0) break;
+  }
+  if (consumed != input.size())
+    throw ZipError(ZipError::Kind::Io, fmt::format("文件在压缩时被改变：{}", name));
+  if (crypto && static_cast<std::uint32_t>(crc) != c.crc)
+    throw ZipError(ZipError::Kind::Io, fmt::format("文件在压缩时被改变：{}", name));
+  if (written >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, fmt::format("文件过大：{}", name));
+  c.crc = static_cast<std::uint32_t>(crc);
+  c.compressedSize = static_cast<std::uint32_t>(written);
+  if (progress && lastPercent != 100) progress(100);
+
+  const std::uint64_t end = tell();
+  std::string sizes;
+  put32(sizes, c.crc);
+  put32(sizes, c.compressedSize);
+  put32(sizes, c.size);
+  if (::fseeko(out_, static_cast<off_t>(offset + 14), SEEK_SET) != 0) ioError("无法写入文件", temp_);
+  write(sizes.data(), sizes.size());
+  if (::fseeko(out_, static_cast<off_t>(end), SEEK_SET) != 0) ioError("无法写入文件", temp_);
+  central_.push_back(std::move(c));
+}
+
+void ZipWriter::finish() {
+  if (!out_) throw ZipError(ZipError::Kind::Io, "压缩文件已关闭");
+  const std::uint64_t cdOffset = tell();
+  std::string cd;
+  for (const auto& c : central_) {
+    put32(cd, options_.signatures.centralHeader);
+    put16(cd, (3u << 8) | 20u);  // made on Unix: the high half of the attributes is the file mode
+    put16(cd, 20);
+    put16(cd, c.flags);
+    put16(cd, c.method);
+    put32(cd, c.dosTime);
+    put32(cd, c.crc);
+    put32(cd, c.compressedSize);
+    put32(cd, c.size);
+    put16(cd, static_cast<std::uint32_t>(c.name.size()));
+    put16(cd, 0);
+    put16(cd, 0);
+    put16(cd, 0);
+    put16(cd, 0);
+    put32(cd, c.externalAttributes);
+    put32(cd, c.offset);
+    cd += c.name;
+  }
+  const std::size_t cdSize = cd.size();
+  if (cdOffset + cdSize >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, "压缩文件过大");
+  put32(cd, options_.signatures.endOfCentralDirectory);
+  put16(cd, 0);
+  put16(cd, 0);
+  put16(cd, static_cast<std::uint32_t>(central_.size()));
+  put16(cd, static_cast<std::uint32_t>(central_.size()));
+  put32(cd, static_cast<std::uint32_t>(cdSize));
+  put32(cd, static_cast<std::uint32_t>(cdOffset));
+  put16(cd, 0);
+  write(cd.data(), cd.size());
+  if (std::fflush(out_) != 0 || ::fsync(::fileno(out_)) != 0) ioError("无法写入文件", temp_);
+  const int rc = std::fclose(out_);
+  out_ = nullptr;
+  std::error_code ec;
+  if (rc != 0) {
+    fs::remove(temp_, ec);
+    ioError("无法写入文件", temp_);
+  }
+  fs::rename(temp_, archive_, ec);
+  if (ec) {
+    fs::remove(temp_, ec);
+    errno = EIO;
+    ioError("无法写入文件", archive_);
+  }
+}
+
+}  // namespace varnok
