@@ -1,0 +1,148 @@
+#include "window/grid_model.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace varnok {
+
+GridModel::GridModel(std::string name, std::vector<GridColumn> columns)
+    : name_(std::move(name)), columns_(std::move(columns)) {}
+
+int GridModel::columnByName(std::string_view name) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int GridModel::columnByCaption(std::string_view caption) const {
+  for (size_t i = columns_.size(); i-- > 0;)
+    if (columns_[i].caption == caption) return static_cast<int>(i);
+  return -1;
+}
+
+void GridModel::moveColumn(int from, int to) {
+  const int n = columnCount();
+  if (from < 0 || from >= n || to < 0 || to >= n) throw std::out_of_range("column position");
+  if (from == to) return;
+  auto rotate = [from, to](auto& v) {
+    auto f = v.begin() + from, t = v.begin() + to;
+    if (from < to)
+      std::rotate(f, f + 1, t + 1);
+    else
+      std::rotate(t, f, f + 1);
+  };
+  rotate(columns_);
+  for (auto& r : rows_) rotate(r.cells);
+  notify([](GridObserver& o) { o.columnsChanged(); });
+}
+
+const std::string& GridModel::cell(int row, int column) const {
+  return rows_.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column));
+}
+
+void GridModel::setCell(int row, int column, std::string text) {
+  rows_.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column)) = std::move(text);
+  notify([&](GridObserver& o) { o.cellChanged(row, column); });
+}
+
+GridModel::Row GridModel::newRow() const {
+  Row r;
+  r.cells.resize(columns_.size());
+  return r;
+}
+
+int GridModel::appendRow() {
+  rows_.push_back(newRow());
+  const int i = rowCount() - 1;
+  notify([&](GridObserver& o) { o.rowsInserted(i, 1); });
+  return i;
+}
+
+int GridModel::insertRow(int before) {
+  if (before < 0 || before > rowCount()) throw std::out_of_range("row position");
+  rows_.insert(rows_.begin() + before, newRow());
+  if (focused_ >= before) ++focused_;
+  notify([&](GridObserver& o) { o.rowsInserted(before, 1); });
+  return before;
+}
+
+void GridModel::removeRow(int row) {
+  if (row < 0 || row >= rowCount()) throw std::out_of_range("row position");
+  rows_.erase(rows_.begin() + row);
+  notify([&](GridObserver& o) { o.rowsRemoved(row, 1); });
+  if (focused_ > row) {
+    --focused_;
+  } else if (focused_ == row) {
+    // The focus passes to the row that took the place, or the one above at the end; listeners
+    // hear of it even when the index stays, since the row behind it is another one.
+    focused_ = std::min(row, rowCount() - 1);
+    notify([&](GridObserver& o) { o.focusChanged(focused_); });
+    if (onFocusedRowChanged) onFocusedRowChanged(focused_);
+  }
+}
+
+void GridModel::clearRows() {
+  rows_.clear();
+  focused_ = -1;
+  notify([](GridObserver& o) { o.rowsReset(); });
+}
+
+void GridModel::setRowData(int row, std::unique_ptr<RowData> data) {
+  rows_.at(static_cast<size_t>(row)).data = std::move(data);
+}
+
+void GridModel::setFocusedRow(int row) {
+  if (row < -1 || row >= rowCount()) throw std::out_of_range("row position");
+  if (row == focused_) return;
+  focused_ = row;
+  notify([&](GridObserver& o) { o.focusChanged(row); });
+  if (onFocusedRowChanged) onFocusedRowChanged(row);
+}
+
+void GridModel::clearSelection() {
+  for (auto& r : rows_) r.selected = false;
+}
+
+std::vector<int> GridModel::selectedRows() const {
+  std::vector<int> out;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i].selected) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+void GridModel::endUpdate() {
+  if (updating_ == 0) return;
+  if (--updating_ == 0 && pendingReset_) {
+    pendingReset_ = false;
+    for (auto* o : observers_) o->rowsReset();
+  }
+}
+
+bool GridModel::canEdit(int row, int column) const {
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
+  if (!columns_[static_cast<size_t>(column)].editable) return false;
+  return !editGuard || editGuard(row, column);
+}
+
+bool GridModel::edit(int row, int column, std::string text) {
+  if (!canEdit(row, column)) return false;
+  setCell(row, column, std::move(text));
+  if (onDataChanged) onDataChanged();
+  return true;
+}
+
+void GridModel::removeObserver(GridObserver* o) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), o), observers_.end());
+}
+
+template <typename F>
+void GridModel::notify(F&& f) {
+  if (observers_.empty()) return;
+  if (updating_ > 0) {
+    pendingReset_ = true;
+    return;
+  }
+  for (auto* o : observers_) f(*o);
+}
+
+}  // namespace varnok
