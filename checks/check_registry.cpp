@@ -1,0 +1,16 @@
+#include "checks/check_base.h"
+#include "checks/row_checks.h"
+
+namespace varnok {
+
+CheckCreator expressionCheckClass();
+
+void registerBuiltInChecks(TCheckFactory& factory) {
+  for (int position = 1; position <= kBuiltInCheckCount; ++position) {
+    registerComputedChecks(factory, position);
+    registerRowChecks(factory, position);
+  }
+  for (int n = 1; n <= 100; ++n) factory.Register("Expression" + std::to_string(n), expressionCheckClass());
+}
+
+}  // namespace varnok
