@@ -5,6 +5,7 @@
 #include "checks/item_table_check.h"
 #include "checks/row_checks.h"
 #include "data/vn_database.h"
+#include "shell/encoding.h"
 
 namespace varnok {
 namespace {
@@ -57,7 +58,8 @@ class TFBFXFBMCCF final : public TDuplicateCheck {
  protected:
   void checkRow(const Row& r) override {
     if (r.kind != K::Section) return;
-    seen(r, trimmed(r.item.rawText(fbfx::Name)), r.item.getText(fbfx::Name));
+    const auto name = trimmed(r.item.rawText(fbfx::Name));
+    seen(r, name, gbkToUtf8(name));
   }
 };
 
