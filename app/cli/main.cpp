@@ -8,6 +8,7 @@
 
 #include "cli_registry.h"
 #include "cli_ui.h"
+#include "package/setinfo.h"
 
 namespace varnok::cli {
 
@@ -22,6 +23,7 @@ AppContext CliEnv::context() const {
   const auto dir = home();
   ctx.folders = Folders::under(dir);
   ctx.settings = readSettings(dir);
+  ctx.setInfo = readInstallationSetInfo(dir);
   ctx.appTitle = composeTitle(ctx.setInfo, readVersionIni(dir));
   return ctx;
 }

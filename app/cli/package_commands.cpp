@@ -1,0 +1,73 @@
+// pack, unpack, make-setinfo
+#include <fmt/format.h>
+
+#include "cli_registry.h"
+#include "package/archive.h"
+#include "package/setinfo.h"
+#include "package/working_folder.h"
+#include "shell/archive_passwords.h"
+#include "shell/errors.h"
+
+namespace varnok::cli {
+namespace {
+
+bool isDocumentArchive(const std::filesystem::path& p) {
+  const auto ext = p.extension().string();
+  return ext == ".zbs" || ext == ".tbs" || ext == ".ZBS" || ext == ".TBS";
+}
+
+const RegisterCommands kPackageCommands([](CLI::App& app, CliEnv& env) {
+  auto* pack = app.add_subcommand("pack", "pack a working folder into a project package");
+  auto* dir = &env.keep();
+  auto* out = &env.keep();
+  pack->add_option("DIR", *dir)->required();
+  pack->add_option("OUT", *out)->required();
+  pack->callback([&env, dir, out] {
+    const auto home = env.home();
+    const bool tender = readInstallationSetInfo(home).IsTender;
+    const auto result = packWorkingFolder(*dir, *out, "", tender, readSettings(home));
+    if (!result.ok) throw VarnokError("压缩文件失败：" + result.error);
+    fmt::print("{}: {} entries\n", *out, ZipReader(*out).entries().size());
+  });
+
+  auto* unpack = app.add_subcommand("unpack", "extract a package, document or installation archive into a folder");
+  auto* archive = &env.keep();
+  auto* target = &env.keep();
+  auto* password = &env.keep();
+  unpack->add_option("ARCHIVE", *archive)->required();
+  unpack->add_option("DIR", *target)->required();
+  unpack->add_option("--password", *password, "password (documents default to the document password setting)");
+  unpack->callback([&env, archive, target, password] {
+    std::string pw = *password;
+    if (pw.empty() && isDocumentArchive(*archive)) pw = documentPassword(env.home());
+    UnpackOptions options;
+    options.password = pw;
+    const auto result = unpackArchive(*archive, *target, options);
+    fmt::print("{} of {} entries extracted\n", result.extracted, result.entries);
+    if (!result.ok) throw VarnokError("解压失败：" + (result.error.empty() ? std::string("没有文件") : result.error));
+  });
+
+  auto* make = app.add_subcommand("make-setinfo", "write an installation archive \"setinfo\"");
+  auto* setinfoOut = &env.keep();
+  auto* mode = &env.keep();
+  auto* title = &env.keep();
+  auto* about = &env.keep();
+  auto* picture = &env.keep();
+  make->add_option("OUT", *setinfoOut)->required();
+  make->add_option("--mode", *mode, "tender or bid")->required()->check(CLI::IsMember({"tender", "bid"}));
+  make->add_option("--title", *title, "application title (setinfo.ini Other_1)");
+  make->add_option("--about", *about, "About text, $ for a line break (setinfo.ini Other_3)");
+  make->add_option("--start-jpg", *picture, "splash picture");
+  make->callback([&env, setinfoOut, mode, title, about, picture] {
+    SetinfoContent content;
+    content.tender = *mode == "tender";
+    content.title = *title;
+    content.about = *about;
+    if (!picture->empty()) content.startPicture = *picture;
+    makeSetinfoArchive(*setinfoOut, content, setupPassword(env.home()));
+    fmt::print("{}: {} mode\n", *setinfoOut, *mode);
+  });
+});
+
+}  // namespace
+}  // namespace varnok::cli
