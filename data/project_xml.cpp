@@ -43,7 +43,13 @@ pugi::xml_document loadForWriting(const fs::path& file) {
   return doc;
 }
 
-void save(const pugi::xml_document& doc, const fs::path& file) {
+void save(pugi::xml_document& doc, const fs::path& file) {
+  // Files written by other tools may lack the declaration; ours always carry it.
+  if (doc.first_child().type() != pugi::node_declaration) {
+    auto decl = doc.prepend_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+  }
   std::ostringstream out;
   doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
   writeFileSafely(file, out.str());

@@ -1,9 +1,10 @@
-// pack, unpack, make-setinfo
+// pack, unpack, make-setinfo, intake
 #include <fmt/format.h>
 
 #include "cli_registry.h"
 #include "package/archive.h"
 #include "package/setinfo.h"
+#include "package/tender_intake.h"
 #include "package/working_folder.h"
 #include "shell/archive_passwords.h"
 #include "shell/errors.h"
@@ -66,6 +67,25 @@ const RegisterCommands kPackageCommands([](CLI::App& app, CliEnv& env) {
     if (!picture->empty()) content.startPicture = *picture;
     makeSetinfoArchive(*setinfoOut, content, setupPassword(env.home()));
     fmt::print("{}: {} mode\n", *setinfoOut, *mode);
+  });
+
+  auto* intake = app.add_subcommand("intake", "take in a tender file as OK in the new bid project dialog does");
+  auto* tender = &env.keep();
+  intake->add_option("TENDERFILE", *tender)->required();
+  intake->callback([&env, tender] {
+    const AppContext ctx = env.context();
+    ctx.folders.prepare();
+    TenderIntake dialog(ctx.folders, env.ui());
+    dialog.importFile(*tender);
+    for (const auto& line : dialog.log()) fmt::print("{}\n", line);
+    TPrjAttri attri;
+    if (!dialog.confirm(attri)) throw VarnokError("招标文件未导入");
+    const auto& info = dialog.info();
+    fmt::print("项目名称: {}\n项目编码: {}\n招标人: {}\nversion: {}\nidentifier: {}\n", info.projectName,
+               info.projectCode, info.tenderee, info.version, info.identifier);
+    const auto package = dialog.packagePath();
+    fmt::print("package: {}\n", package ? package->string() : std::string());
+    if (!package) throw VarnokError("招标文件中没有工程文件");
   });
 });
 
