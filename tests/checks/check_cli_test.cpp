@@ -1,0 +1,113 @@
+// varnok-cli check and eval over a project folder, as a script would run them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "data/project_xml.h"
+#include "tests/checks/sample_project.h"
+#include "tests/support/temp_dir.h"
+
+namespace varnok {
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+};
+
+CliRun cli(const std::string& args) {
+  const std::string cmd = std::string(VARNOK_CLI) + " --home '" + VARNOK_HOME_DIR + "' " + args + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+  CliRun r{-1, {}};
+  if (!pipe) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) r.out.append(buf.data(), n);
+  r.status = pclose(pipe.release());
+  return r;
+}
+
+bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+// A project folder with one sub-project whose first bill total is wrong.
+struct ProjectFolder {
+  test::TempDir dir;
+  ProjectFolder() {
+    const auto xml = dir / "ATemp.xml";
+    ensureProjectXml(xml);
+    writeSubProjectList(xml, {{"{8E5D3B1A-0000-4000-8000-000000000001}", "", "一号单项", "a.dat"}});
+    TVnXmlDataBase project(xml);
+    TVnDataBase db(dir / "a.dat");
+    sample::Faults faults;
+    faults.billTotal = true;
+    const double total = sample::fillSubProject(db, 20, faults);
+    db.saveAll();
+    auto& info = project.basicInfo();
+    TDataItem& name = info.item(info.add());
+    name.setText(jbxx::Name, "工程名称");
+    name.setText(jbxx::Content, "示例水闸工程");
+    TDataItem& declared = info.item(info.add());
+    declared.setText(jbxx::Variable, "YSST_GCHZ_HJ");
+    declared.setText(jbxx::Content, formatGeneral(total));
+    project.saveAll();
+  }
+};
+
+TEST(CheckCommand, FindsRepairsAndPrintsAsJson) {
+  ProjectFolder p;
+  const std::string folder = "'" + p.dir.path().string() + "'";
+  auto r = cli("check " + folder + " --mode 0 --bid --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "\"problems\":1,")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\"group\":\"示例水闸工程\"")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\"checkType\":\"QDJAFHJ\",\"rowId\":3")) << r.out;
+  EXPECT_TRUE(contains(r.out, "\"summary\":\"检查完毕。总检查 44 项，其中 1 项有问题。\"")) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(p.dir / "ATemp1.dat"));
+
+  r = cli("check " + folder + " --mode 0 --bid --repair");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "修正完成，请重新检查!")) << r.out;
+  EXPECT_TRUE(contains(r.out, "点击查看错误(异常) 清单建安合价 [QDJAFHJ]")) << r.out;
+
+  r = cli("check " + folder + " --mode 0 --bid");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "检查完毕。总检查 44 项，其中 0 项有问题。")) << r.out;
+  EXPECT_TRUE(contains(r.out, "你的工程检查状况为:优")) << r.out;
+
+  r = cli("check " + folder + " --mode 1 --bid");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "规范性检查")) << r.out;
+}
+
+TEST(CheckCommand, BadInput) {
+  struct Case {
+    std::string args, message;
+  };
+  ProjectFolder p;
+  const std::string folder = "'" + p.dir.path().string() + "'";
+  for (const auto& c : {Case{"check /nonexistent/project --mode 0", "不存在"},
+                        Case{"check " + folder + " --mode 1 --repair", "修正只用于计算性检查"},
+                        Case{"check " + folder + " --mode 2", "--mode"}}) {
+    const auto r = cli(c.args);
+    EXPECT_NE(r.status, 0) << c.args;
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+  }
+}
+
+TEST(EvalCommand, PrintsTheValue) {
+  struct Case {
+    std::string args, out;
+  };
+  for (const auto& c : {Case{"eval '[A]*2+[b]' --var A=3 --var B=1", "7\n"}, Case{"eval '2^3^2'", "512\n"},
+                        Case{"eval '(0-8)^(1/3)'", "0\n运算出错，结果按 0 计。\n"}}) {
+    const auto r = cli(c.args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, c.out) << c.args;
+  }
+  EXPECT_NE(cli("eval 1 --var X").status, 0);
+}
+
+}  // namespace
+}  // namespace varnok
