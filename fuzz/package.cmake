@@ -1,0 +1,5 @@
+# Readers of outside input in the package subsystem.
+varnok_fuzz_target(fuzz_zip_reader zip_reader_fuzz.cpp zip_reader varnok_package)
+varnok_fuzz_target(fuzz_attribute_file attribute_file_fuzz.cpp attribute_file varnok_package)
+varnok_fuzz_target(fuzz_project_xml project_xml_fuzz.cpp project_xml varnok_data)
+varnok_fuzz_target(fuzz_tender_file tender_file_fuzz.cpp tender_file varnok_package)
