@@ -1,0 +1,1 @@
+varnok_fuzz_target(fuzz_rich_text rich_text_fuzz.cpp rich_text varnok_shell)
