@@ -37,10 +37,11 @@ const RegisterCommands kPackageCommands([](CLI::App& app, CliEnv& env) {
   auto* password = &env.keep();
   unpack->add_option("ARCHIVE", *archive)->required();
   unpack->add_option("DIR", *target)->required();
-  unpack->add_option("--password", *password, "password (documents default to the document password setting)");
+  unpack->add_option("--password", *password, "password (documents and \"setinfo\" default to their password settings)");
   unpack->callback([&env, archive, target, password] {
     std::string pw = *password;
     if (pw.empty() && isDocumentArchive(*archive)) pw = documentPassword(env.home());
+    if (pw.empty() && std::filesystem::path(*archive).filename() == "setinfo") pw = setupPassword(env.home());
     UnpackOptions options;
     options.password = pw;
     const auto result = unpackArchive(*archive, *target, options);
