@@ -113,9 +113,9 @@ std::vector<std::string> checkGridSection(const GridInfo& info, const IniSnapsho
     for (const char* s : required)
       if (!ini.hasKey(section, key(c, s))) out.push_back(fmt::format("[{}] {} is missing", section, key(c, s)));
     const auto field = ini.readString(section, key(c, colkey::FlagSave));
-    const auto choices = fieldChoices(info.kind);
-    const bool specialtyField = info.kind == BindingKind::Specialty && findBoundField(info.kind, field);
-    if (std::find(choices.begin(), choices.end(), field) == choices.end() && !specialtyField)
+    // The specialty grid's dialog offers no names, yet its binding knows its three fields.
+    const bool recognised = field.empty() || field == "GUID" || field == "FlagLock" || findBoundField(info.kind, field);
+    if (!recognised)
       out.push_back(fmt::format("[{}] {}={} is not a field of this grid", section, key(c, colkey::FlagSave), field));
     const bool hiddenColumn = c.designCaption == kUidCaption || c.designCaption == kFlagLockCaption;
     if (hiddenColumn && (ini.readBool(section, key(c, colkey::ZBVisibled), false) ||

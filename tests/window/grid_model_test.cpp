@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "window/grid_model.h"
+
+namespace varnok {
+namespace {
+
+std::vector<GridColumn> columns(int n) {
+  std::vector<GridColumn> out;
+  for (int i = 0; i < n; ++i) {
+    GridColumn c;
+    c.name = "c" + std::to_string(i);
+    c.designCaption = c.caption = c.name;
+    c.designPosition = i;
+    out.push_back(c);
+  }
+  return out;
+}
+
+struct Recorder : GridObserver {
+  int resets = 0, inserted = 0, removed = 0, cells = 0, focus = 0;
+  void rowsReset() override { ++resets; }
+  void rowsInserted(int, int) override { ++inserted; }
+  void rowsRemoved(int, int) override { ++removed; }
+  void cellChanged(int, int) override { ++cells; }
+  void focusChanged(int) override { ++focus; }
+};
+
+TEST(GridModel, MovingAColumnMovesItsCells) {
+  struct Case { int from, to; std::vector<std::string> names; };
+  const Case cases[] = {{0, 2, {"c1", "c2", "c0", "c3"}}, {3, 1, {"c0", "c3", "c1", "c2"}}, {2, 2, {"c0", "c1", "c2", "c3"}}};
+  for (const auto& c : cases) {
+    GridModel g("g", columns(4));
+    const int r = g.appendRow();
+    for (int i = 0; i < 4; ++i) g.setCell(r, i, "v" + std::to_string(i));
+    g.moveColumn(c.from, c.to);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(g.column(i).name, c.names[static_cast<size_t>(i)]);
+      EXPECT_EQ(g.cell(r, i), "v" + c.names[static_cast<size_t>(i)].substr(1));
+    }
+  }
+}
+
+TEST(GridModel, RemovingTheFocusedRowPassesTheFocusOn) {
+  struct Case { int rows, focus, remove, expectFocus; };
+  const Case cases[] = {{3, 1, 1, 1}, {3, 2, 2, 1}, {1, 0, 0, -1}, {3, 2, 0, 1}, {3, 0, 2, 0}};
+  for (const auto& c : cases) {
+    GridModel g("g", columns(1));
+    for (int i = 0; i < c.rows; ++i) g.appendRow();
+    g.setFocusedRow(c.focus);
+    std::vector<int> events;
+    g.onFocusedRowChanged = [&](int row) { events.push_back(row); };
+    g.removeRow(c.remove);
+    EXPECT_EQ(g.focusedRow(), c.expectFocus);
+    // The focused row's record changed whenever the focused row itself went away.
+    EXPECT_EQ(events.size(), c.focus == c.remove ? 1u : 0u);
+  }
+}
+
+TEST(GridModel, UpdateModeSendsOneResetAtTheEnd) {
+  GridModel g("g", columns(2));
+  Recorder rec;
+  g.addObserver(&rec);
+  {
+    GridUpdate u(g);
+    GridUpdate nested(g);
+    for (int i = 0; i < 100; ++i) g.setCell(g.appendRow(), 1, "x");
+  }
+  EXPECT_EQ(rec.resets, 1);
+  EXPECT_EQ(rec.inserted, 0);
+  EXPECT_EQ(rec.cells, 0);
+  g.setCell(5, 0, "y");
+  EXPECT_EQ(rec.cells, 1);
+}
+
+TEST(GridModel, EditNeedsAnEditableColumnAndTheGuard) {
+  GridModel g("g", columns(2));
+  g.appendRow();
+  g.column(1).editable = false;
+  int changed = 0;
+  g.onDataChanged = [&] { ++changed; };
+  bool guardAnswer = true;
+  g.editGuard = [&](int, int) { return guardAnswer; };
+  EXPECT_TRUE(g.edit(0, 0, "a"));
+  EXPECT_FALSE(g.edit(0, 1, "b"));
+  guardAnswer = false;
+  EXPECT_FALSE(g.edit(0, 0, "c"));
+  EXPECT_EQ(g.cell(0, 0), "a");
+  EXPECT_EQ(g.cell(0, 1), "");
+  EXPECT_EQ(changed, 1);
+}
+
+TEST(GridModel, InsertKeepsTheFocusOnItsRow) {
+  GridModel g("g", columns(1));
+  for (int i = 0; i < 3; ++i) g.setCell(g.appendRow(), 0, std::to_string(i));
+  g.setFocusedRow(1);
+  g.insertRow(0);
+  EXPECT_EQ(g.focusedRow(), 2);
+  EXPECT_EQ(g.cell(2, 0), "1");
+}
+
+TEST(GridModel, HoldsFiftyThousandRows) {
+  GridModel g("g", columns(40));
+  {
+    GridUpdate u(g);
+    for (int i = 0; i < 50000; ++i) g.cellsForLoad(g.appendRow())[39] = std::to_string(i);
+  }
+  ASSERT_EQ(g.rowCount(), 50000);
+  EXPECT_EQ(g.cell(49999, 39), "49999");
+  g.moveColumn(39, 0);
+  EXPECT_EQ(g.cell(12345, 0), "12345");
+}
+
+}  // namespace
+}  // namespace varnok
