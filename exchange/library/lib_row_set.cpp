@@ -1,0 +1,169 @@
+#include "exchange/library/lib_row_set.h"
+
+#include <strings.h>
+
+#include <cmath>
+
+#include "exchange/library/lib_numbers.h"
+
+namespace varnok::exlib {
+
+using exchange::FieldKind;
+
+RowSet::RowSet(std::vector<std::string> fieldNames) : names_(std::move(fieldNames)) {}
+
+const char* RowSet::FieldName(std::int32_t field) const {
+  if (field < 0 || field >= FieldCount()) return "";
+  return names_[static_cast<size_t>(field)].c_str();
+}
+
+std::int32_t RowSet::FindField(const char* name) const { return name ? field(name) : -1; }
+
+int RowSet::field(std::string_view name) const {
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (names_[i].size() == name.size() && ::strncasecmp(names_[i].data(), name.data(), name.size()) == 0)
+      return static_cast<int>(i);
+  return -1;
+}
+
+std::int32_t RowSet::Append() {
+  editing_.assign(names_.size(), Cell{});
+  hasEdit_ = true;
+  return 0;
+}
+
+RowSet::Cell* RowSet::edit(std::int32_t field, std::int32_t& status) {
+  if (!hasEdit_) {
+    status = exchange::kRowSetNoRow;
+    return nullptr;
+  }
+  if (field < 0 || field >= FieldCount()) {
+    status = exchange::kRowSetBadField;
+    return nullptr;
+  }
+  status = 0;
+  Cell* c = &editing_[static_cast<size_t>(field)];
+  *c = Cell{};
+  return c;
+}
+
+std::int32_t RowSet::SetNull(std::int32_t field) {
+  std::int32_t status;
+  edit(field, status);
+  return status;
+}
+std::int32_t RowSet::SetText(std::int32_t field, const char* text, std::int32_t length) {
+  std::int32_t status;
+  if (Cell* c = edit(field, status)) {
+    c->kind = FieldKind::Text;
+    if (text && length > 0) c->text.assign(text, static_cast<size_t>(length));
+  }
+  return status;
+}
+std::int32_t RowSet::SetNumber(std::int32_t field, double value) {
+  std::int32_t status;
+  if (Cell* c = edit(field, status)) c->kind = FieldKind::Number, c->number = value;
+  return status;
+}
+std::int32_t RowSet::SetInteger(std::int32_t field, std::int32_t value) {
+  std::int32_t status;
+  if (Cell* c = edit(field, status)) c->kind = FieldKind::Integer, c->integer = value;
+  return status;
+}
+std::int32_t RowSet::SetBoolean(std::int32_t field, bool value) {
+  std::int32_t status;
+  if (Cell* c = edit(field, status)) c->kind = FieldKind::Boolean, c->boolean = value;
+  return status;
+}
+std::int32_t RowSet::SetGuid(std::int32_t field, const exchange::ExGuid& value) {
+  std::int32_t status;
+  if (Cell* c = edit(field, status)) c->kind = FieldKind::Guid, c->guid = value;
+  return status;
+}
+
+std::int32_t RowSet::Post() {
+  if (!hasEdit_) return exchange::kRowSetNoRow;
+  rows_.push_back(std::move(editing_));
+  editing_.clear();
+  hasEdit_ = false;
+  return 0;
+}
+
+exchange::FieldValue RowSet::Value(std::int32_t row, std::int32_t field) const {
+  exchange::FieldValue v;
+  if (row < 0 || row >= RowCount() || field < 0 || field >= FieldCount()) return v;
+  const Cell& c = cell(row, field);
+  v.kind = c.kind;
+  v.text = c.text.c_str();
+  v.length = static_cast<std::int32_t>(c.text.size());
+  v.number = c.number;
+  v.integer = c.integer;
+  v.boolean = c.boolean;
+  v.guid = c.guid;
+  return v;
+}
+
+std::string guidText(const exchange::ExGuid& g) {
+  static const char* hex = "0123456789ABCDEF";
+  // Data1, Data2 and Data3 are little-endian in the Windows layout.
+  static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::string out = "{";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    const auto b = g.bytes[order[i]];
+    out += hex[b >> 4];
+    out += hex[b & 0xF];
+  }
+  return out + "}";
+}
+
+bool parseGuidText(std::string_view t, exchange::ExGuid& out) {
+  if (t.size() != 38 || t.front() != '{' || t.back() != '}') return false;
+  static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  size_t pos = 1;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) {
+      if (t[pos] != '-') return false;
+      ++pos;
+    }
+    int value = 0;
+    for (int k = 0; k < 2; ++k) {
+      const char c = t[pos++];
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return false;
+      value = value * 16 + d;
+    }
+    out.bytes[order[i]] = static_cast<std::uint8_t>(value);
+  }
+  return pos == 37;
+}
+
+std::string cellText(const RowSet::Cell& c) {
+  switch (c.kind) {
+    case FieldKind::Text: return c.text;
+    case FieldKind::Number: return formatGeneral(c.number);
+    case FieldKind::Integer: return std::to_string(c.integer);
+    case FieldKind::Boolean: return c.boolean ? "True" : "False";
+    case FieldKind::Guid: return guidText(c.guid);
+    case FieldKind::Null: break;
+  }
+  return {};
+}
+
+std::int32_t cellInt(const RowSet::Cell& c, std::int32_t fallback) {
+  switch (c.kind) {
+    case FieldKind::Integer: return c.integer;
+    case FieldKind::Boolean: return c.boolean ? 1 : 0;
+    case FieldKind::Number:
+      if (std::isfinite(c.number) && c.number >= -2147483648.0 && c.number <= 2147483647.0)
+        return static_cast<std::int32_t>(c.number);
+      return fallback;
+    case FieldKind::Text: return parseIntOr(c.text, fallback);
+    default: return fallback;
+  }
+}
+
+}  // namespace varnok::exlib

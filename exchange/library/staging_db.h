@@ -1,0 +1,65 @@
+#pragma once
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "exchange/library/staging_schema.h"
+
+namespace varnok::exlib {
+
+// One value bound to an insert. Text is GBK and must outlive the insert call.
+struct SqlValue {
+  enum Kind : std::uint8_t { Null, Int, Double, Text } kind = Null;
+  std::int64_t i = 0;
+  double d = 0;
+  std::string_view text;
+
+  static SqlValue null() { return {}; }
+  static SqlValue integer(std::int64_t v) { SqlValue s; s.kind = Int; s.i = v; return s; }
+  static SqlValue number(double v) { SqlValue s; s.kind = Double; s.d = v; return s; }
+  static SqlValue str(std::string_view v) { SqlValue s; s.kind = Text; s.text = v; return s; }
+};
+
+// The staging file: one SQLite connection and the handle counter. Failures are logged to the
+// program folder's log and never thrown, so one bad statement costs one row, not the import.
+class TDataBaseFile {
+ public:
+  TDataBaseFile(const std::filesystem::path& path, std::filesystem::path logFolder);
+  ~TDataBaseFile();
+  TDataBaseFile(const TDataBaseFile&) = delete;
+  TDataBaseFile& operator=(const TDataBaseFile&) = delete;
+
+  bool isOpen() const { return db_ != nullptr; }
+  void createSchema();
+  bool execute(std::string_view statement);
+  std::int32_t nextHandle() { return ++handle_; }
+  std::int32_t lastHandle() const { return handle_; }
+
+  // Staging runs in one transaction; the destructor commits what is open.
+  void begin();
+  void commit();
+
+  // Inserts one row: values in the table's column order, Handle, PHandle and UID first.
+  bool insert(Tbl table, const SqlValue* values, size_t count);
+
+  sqlite3* connection() const { return db_; }
+  void log(std::string_view message) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::filesystem::path logFolder_;
+  std::int32_t handle_ = 0;
+  bool inTransaction_ = false;
+  std::array<sqlite3_stmt*, kTableCount> inserts_{};
+};
+
+// SQL text for one table (used by the schema and by tools that compare against it).
+std::string createTableStatement(const TableDef& table);
+std::string createIndexStatement(const TableDef& table);
+std::string insertStatement(const TableDef& table);
+
+}  // namespace varnok::exlib

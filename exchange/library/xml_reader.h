@@ -1,0 +1,81 @@
+#pragma once
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "exchange/exchange_interfaces.h"
+#include "exchange/library/lib_row_set.h"
+#include "exchange/library/staging_db.h"
+
+namespace varnok::exlib {
+
+struct ReaderOptions {
+  bool tenderMode = false;
+  bool hasBRate = false;
+  std::filesystem::path programFolder;  // VARNOK.ini and Config.ini
+};
+
+// The converter: reads one interface file and stages its rows. The provider (may be null) only
+// supplies the host's current rows so that known items keep their UIDs.
+class TXMLUnionData {
+ public:
+  TXMLUnionData(TDataBaseFile& db, exchange::IDataProvider* provider, ReaderOptions options);
+
+  // An empty path gives an empty document.
+  void loadFile(const std::filesystem::path& xmlPath);
+  void loadBytes(std::string bytes);
+  // Stages every row in one transaction. Throws ExchangeError for a refused file.
+  void convert();
+
+  bool isUtf8() const { return !gbkRaw_; }
+
+ private:
+  struct HostRows {
+    RowSet rows;
+    explicit HostRows(std::vector<std::string> fields) : rows(std::move(fields)) {}
+  };
+  struct Section;
+
+  std::string_view attr(pugi::xml_node n, const char* name);
+  std::string_view keep(std::string text);
+  std::string_view newGuid();
+  std::string_view guidColumn(std::string_view text);
+  std::string_view hostUid(const RowSet& rows, int row);
+  std::int32_t stage(Tbl table, std::int32_t parent, std::string_view uid, SqlValue* values, size_t count);
+  RowSet fetchHost(Tbl table);
+  bool realNameMode() const;
+
+  void checkStructure();
+  void convertBasicInformation();
+  void convertRates();
+  void convertSection(const Section& section, pugi::xml_node tableElement);
+  void stageLines(pugi::xml_node entry, const Section& section, std::int32_t parent,
+                  const char* resourceName, const char* feeName);
+  void stageResourceLine(pugi::xml_node line, Tbl table, std::int32_t parent);
+  void stageFeeLine(pugi::xml_node line, Tbl table, std::int32_t parent);
+  void convertOtherItems();
+  void convertSporadicWork();
+  void convertSummary();
+
+  TDataBaseFile& db_;
+  exchange::IDataProvider* provider_;
+  ReaderOptions options_;
+  pugi::xml_document doc_;
+  std::string source_;  // the parsed buffer; element texts point into it
+  pugi::xml_node root_;
+  bool gbkRaw_ = true;  // texts are GBK bytes as read; otherwise UTF-8 to convert
+  std::deque<std::string> scratch_;  // converted texts of the row being staged
+  std::mt19937_64 random_;
+
+  std::unordered_map<std::string, pugi::xml_node> listEntries_;        // Variant -> last entry
+  std::unordered_map<std::int32_t, pugi::xml_node> normEntries_;       // DEID -> last entry
+  std::unordered_map<std::string, pugi::xml_node> catalogue_;          // Code -> first entry
+};
+
+}  // namespace varnok::exlib

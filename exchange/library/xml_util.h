@@ -1,0 +1,64 @@
+#pragma once
+#include <pugixml.hpp>
+
+#include <strings.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace varnok::exlib {
+
+// Attribute names are matched without regard to ASCII case; an absent attribute reads as "".
+inline pugi::xml_attribute findAttr(pugi::xml_node n, const char* name) {
+  for (auto a = n.first_attribute(); a; a = a.next_attribute())
+    if (::strcasecmp(a.name(), name) == 0) return a;
+  return {};
+}
+inline std::string_view rawAttr(pugi::xml_node n, const char* name) {
+  const auto a = findAttr(n, name);
+  return a ? std::string_view(a.value()) : std::string_view();
+}
+
+// Element names are matched exactly.
+inline bool named(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
+
+inline pugi::xml_node firstChild(pugi::xml_node parent, const char* name) {
+  for (auto c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && named(c, name)) return c;
+  return {};
+}
+inline pugi::xml_node lastChild(pugi::xml_node parent, const char* name) {
+  for (auto c = parent.last_child(); c; c = c.previous_sibling())
+    if (c.type() == pugi::node_element && named(c, name)) return c;
+  return {};
+}
+inline pugi::xml_node firstElement(pugi::xml_node parent) {
+  for (auto c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) return c;
+  return {};
+}
+
+// Every element below root, each before its children, with its depth (1 for a child of root).
+// Iterative, so that a deeply nested file cannot exhaust the stack.
+template <class F>
+void forEachDescendant(pugi::xml_node root, F&& visit) {
+  pugi::xml_node node = root.first_child();
+  int depth = 1;
+  while (node) {
+    const bool element = node.type() == pugi::node_element;
+    if (element) visit(node, depth);
+    if (element && node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (node && node != root && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (!node || node == root) break;
+    node = node.next_sibling();
+  }
+}
+
+}  // namespace varnok::exlib
