@@ -1,0 +1,2 @@
+varnok_fuzz_target(fuzz_grid_template grid_template_fuzz.cpp grid_template varnok_window)
+varnok_fuzz_target(fuzz_grid_columns grid_columns_fuzz.cpp grid_columns varnok_window)
