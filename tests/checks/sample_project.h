@@ -93,19 +93,18 @@ inline double fillItems(TVnDataBase& db, TableId table, int bills, const std::st
       norm.setText(fbfx::Name, "定额" + std::to_string(n + 1));
       norm.setText(fbfx::Unit, "m3");
       norm.setInt(fbfx::RateClass, 1);
-      const double labor = 20 + n, material = 15, machine = 5;
-      const double overheadBase = labor + material + machine, overhead = overheadBase * 0.05;
-      const double profitBase = overheadBase + overhead, profit = profitBase * 0.07;
-      const double taxesBase = profitBase + profit, taxes = taxesBase * 0.09;
+      // Whole amounts keep every sum exact, however many rows there are.
+      const double labor = 50 + 10 * n, material = 30, machine = 20;
+      const double overhead = 5, profit = 7, taxes = 9;
       norm.setDouble(fbfx::Labor, labor);
       norm.setDouble(fbfx::Material, material);
       norm.setDouble(fbfx::Machine, machine);
       norm.setDouble(fbfx::Overhead, overhead);
       norm.setDouble(fbfx::Profit, profit);
       norm.setDouble(fbfx::Taxes, (faults.normTaxes && b == 3 && n == 0) ? taxes + 3 : taxes);
-      feeLine(norm, "管理费", overheadBase, 5);
-      feeLine(norm, "利润", profitBase, 7);
-      feeLine(norm, "税金", taxesBase, 9);
+      feeLine(norm, "管理费", 100, 5);
+      feeLine(norm, "利润", 100, 7);
+      feeLine(norm, "税金", 100, 9);
       const double rate = labor + material + machine + overhead + profit + taxes;
       norm.setDouble(fbfx::Rate, rate);
       norm.setDouble(fbfx::Ratio, 1);
@@ -145,7 +144,7 @@ inline double fillSubProject(TVnDataBase& db, int buildingBills, const Faults& f
 
   // Other items: safety fee 2 % and insurance 0.5 % of the building works.
   TDataList& qtxm = db.list(TableId::QTXM);
-  const double safety = jz * 0.02, insurance = jz * 0.005;
+  const double safety = std::round(jz * 0.02), insurance = std::round(jz * 0.005);
   const double others = safety + insurance;
   line(qtxm, "YSST_QTXM_HH", "其他项目合计", faults.otherItems ? others + 50 : others, 0);
   TDataItem& s = line(qtxm, "YSST_QTXM_AQSGF", "安全文明施工费", safety, 1);

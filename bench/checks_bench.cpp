@@ -1,0 +1,121 @@
+// Cost of running every rule of both default rule folders over one sub-project, against the
+// cost of loading that sub-project, and how it grows when the rows double.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "checks/check_manager.h"
+#include "shell/ui_port.h"
+#include "tests/checks/sample_project.h"
+
+namespace fs = std::filesystem;
+using namespace varnok;
+
+namespace {
+
+class NoUi : public UiPort {
+ public:
+  void info(const std::string& t, const std::string&) override { fmt::print("message: {}\n", t); }
+  DialogResult askOkCancel(const std::string&, const std::string&) override { return DialogResult::Cancel; }
+  DialogResult askYesNo(const std::string&, const std::string&) override { return DialogResult::No; }
+  DialogResult askYesNoCancel(const std::string&, const std::string&) override { return DialogResult::Cancel; }
+  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    return {};
+  }
+  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
+  void busyShow(const std::string&, int) override {}
+  void busySetTitle(const std::string&) override {}
+  void busyStep(int) override {}
+  void busyClose() override {}
+  void progressCreate(const std::string&) override {}
+  void progressStart(int) override {}
+  void progressSetPosition(int) override {}
+  void progressSetCaption(const std::string&) override {}
+  int progressPosition() const override { return 0; }
+  void progressClose() override {}
+  void processEvents() override {}
+};
+
+template <typename F>
+double bestOf(int runs, F&& f) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+    best = std::min(best, d.count());
+  }
+  return best;
+}
+
+struct Measure {
+  int rows;
+  double load, check;
+  size_t findings;
+};
+
+// With phases on, every stretch of more than 0.2 s between two progress reports is printed.
+bool phases = false;
+
+Measure measure(const fs::path& exeDir, const fs::path& work, int bills) {
+  fs::remove_all(work);
+  fs::create_directories(work);
+  const auto file = work / "sub.dat";
+  int rows = 0;
+  {
+    TVnDataBase db(file);
+    sample::fillSubProject(db, bills);
+    db.saveAll();
+    rows = db.list(TableId::JZGC).count() + db.list(TableId::JDGC).count() + db.list(TableId::JSGC).count() +
+           db.list(TableId::CSXM).count();
+  }
+  const double load = bestOf(5, [&] {
+    TVnDataBase db(file);
+    db.loadAll();
+  });
+  NoUi ui;
+  auto calc = TCalculatorManger::withStandardModules();
+  TCheckManger manager(exeDir, work, false, ui, *calc);
+  TVnDataBase open(file);
+  open.loadAll();
+  const SubProjectList subs{{"单项工程", file, &open}};
+  size_t findings = 0;
+  auto last = std::chrono::steady_clock::now();
+  std::string lastText;
+  ProgressFn progress;
+  if (phases)
+    progress = [&](int, int, const std::string& text) {
+      const auto now = std::chrono::steady_clock::now();
+      const std::chrono::duration<double> d = now - last;
+      if (d.count() > 0.2) fmt::print("  {:.2f} s after \"{}\" until \"{}\"\n", d.count(), lastText, text);
+      last = now;
+      lastText = text;
+    };
+  const double check = bestOf(5, [&] {
+    findings = 0;
+    for (int mode : {0, 1}) {
+      if (!manager.Run(mode, nullptr, progress, nullptr, 0, subs)) throw std::runtime_error("rules missing");
+      findings += manager.Results().size();
+    }
+  });
+  return {rows, load, check, findings};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  phases = argc > 1 && std::string(argv[1]) == "--phases";
+  const fs::path exeDir = argc > 1 + phases ? fs::path(argv[1 + phases]) : fs::path(VARNOK_BENCH_HOME);
+  const fs::path work = fs::temp_directory_path() / "varnok-checks-bench";
+  // 20,000 item rows: each bill brings two norms, every 20 bills a section.
+  const Measure a = measure(exeDir, work, 6540);
+  const Measure b = measure(exeDir, work, 2 * 6540);
+  fs::remove_all(work);
+  for (const auto& m : {a, b})
+    fmt::print("{:6} item rows: load {:.3f} s, both rule folders {:.3f} s, ratio {:.2f} (target at most 5), {} findings\n",
+               m.rows, m.load, m.check, m.check / m.load, m.findings);
+  fmt::print("doubling the rows: checks take {:.2f} times as long (target at most 2.2)\n", b.check / a.check);
+  return 0;
+}
