@@ -1,0 +1,58 @@
+#pragma once
+// PDF files of the report output: page count, merging, outline and watermark stamping.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/errors.h"
+
+namespace varnok::reports {
+
+// A PDF that cannot be read or written; the message names the file.
+class PdfToolError : public VarnokError {
+ public:
+  using VarnokError::VarnokError;
+};
+
+int pdfPageCount(const std::filesystem::path& file);
+
+// Joins the files in order into output (which may not be one of the inputs).
+void mergePdfs(const std::vector<std::filesystem::path>& inputs, const std::filesystem::path& output);
+
+struct OutlineEntry {
+  std::string title;  // UTF-8
+  int page = 1;       // 1-based
+  std::vector<OutlineEntry> children;
+};
+
+// Replaces the outline (bookmarks) of file; pages beyond the last are clamped to it.
+void writeOutline(const std::filesystem::path& file, const std::vector<OutlineEntry>& outline);
+std::vector<OutlineEntry> readOutline(const std::filesystem::path& file);
+
+// Places the first page of stamp over every page of file, scaled to each page.
+void stampPdf(const std::filesystem::path& file, const std::filesystem::path& stamp);
+
+// Rewrites file with fixed creation and modification dates and an ID derived from its content,
+// so equal input gives equal bytes. date is a PDF date ("D:20240101000000Z").
+void makeDeterministic(const std::filesystem::path& file, const std::string& date);
+
+// The outline editing calls of the document assembly: begin on a file, add entries under a
+// parent (0 = top level) returning their identifiers, save into a file.
+class BookmarkEditor {
+ public:
+  void begin(const std::filesystem::path& file);
+  void clear();
+  int add(const std::string& title, int parent, int page);
+  void save(const std::filesystem::path& file);
+  int count() const { return static_cast<int>(flat_.size()); }
+
+ private:
+  struct Flat {
+    std::string title;
+    int parent, page;
+  };
+  std::filesystem::path source_;
+  std::vector<Flat> flat_;
+};
+
+}  // namespace varnok::reports
