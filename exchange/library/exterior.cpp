@@ -13,7 +13,11 @@ TXMLExterior::TXMLExterior(std::filesystem::path path, std::filesystem::path log
     logLine(logFolder_, std::string("ExcuteSQL: ") + (db_ ? sqlite3_errmsg(db_) : "cannot open the staging file"));
     sqlite3_close(db_);
     db_ = nullptr;
+    return;
   }
+  // The file is ours alone: take the lock once instead of once per query.
+  sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
 }
 
 TXMLExterior::~TXMLExterior() {
@@ -67,12 +71,9 @@ std::int32_t TXMLExterior::fetch(Tbl table, bool filtered, std::int32_t handle, 
 
   // Map the caller's fields to result columns once per field list.
   const std::int32_t fieldCount = rows->FieldCount();
-  std::string signature;
-  for (std::int32_t f = 0; f < fieldCount; ++f) {
-    signature += rows->FieldName(f);
-    signature += '\n';
-  }
-  if (signature != q.signature || q.columnOf.size() != static_cast<size_t>(fieldCount)) {
+  bool same = q.fields.size() == static_cast<size_t>(fieldCount);
+  for (std::int32_t f = 0; same && f < fieldCount; ++f) same = q.fields[static_cast<size_t>(f)] == rows->FieldName(f);
+  if (!same) {
     const auto& columns = tableDef(table).columns;
     std::vector<int> columnOf(static_cast<size_t>(fieldCount), -1);
     for (std::int32_t f = 0; f < fieldCount; ++f) {
@@ -82,7 +83,8 @@ std::int32_t TXMLExterior::fetch(Tbl table, bool filtered, std::int32_t handle, 
         if (::strcasecmp(std::string(columns[c].name).c_str(), name) == 0) columnOf[static_cast<size_t>(f)] = static_cast<int>(c);
       if (columnOf[static_cast<size_t>(f)] < 0) return exchange::kUnknownField;
     }
-    q.signature = std::move(signature);
+    q.fields.clear();
+    for (std::int32_t f = 0; f < fieldCount; ++f) q.fields.emplace_back(rows->FieldName(f));
     q.columnOf = std::move(columnOf);
   }
 

@@ -41,7 +41,7 @@ class TXMLExterior final : public exchange::I_Exterior {
  private:
   struct Query {
     sqlite3_stmt* stmt = nullptr;
-    std::string signature;      // the caller's field names the mapping was made for
+    std::vector<std::string> fields;  // the caller's field names the mapping was made for
     std::vector<int> columnOf;  // per caller field: result column, -1 to skip
   };
   std::int32_t fetch(Tbl table, bool filtered, std::int32_t handle, exchange::IRowSet* rows);

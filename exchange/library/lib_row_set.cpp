@@ -107,14 +107,17 @@ std::string guidText(const exchange::ExGuid& g) {
   static const char* hex = "0123456789ABCDEF";
   // Data1, Data2 and Data3 are little-endian in the Windows layout.
   static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  std::string out = "{";
+  char out[38];
+  size_t pos = 0;
+  out[pos++] = '{';
   for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    if (i == 4 || i == 6 || i == 8 || i == 10) out[pos++] = '-';
     const auto b = g.bytes[order[i]];
-    out += hex[b >> 4];
-    out += hex[b & 0xF];
+    out[pos++] = hex[b >> 4];
+    out[pos++] = hex[b & 0xF];
   }
-  return out + "}";
+  out[pos++] = '}';
+  return std::string(out, pos);
 }
 
 bool parseGuidText(std::string_view t, exchange::ExGuid& out) {

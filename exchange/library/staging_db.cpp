@@ -63,6 +63,7 @@ TDataBaseFile::TDataBaseFile(const std::filesystem::path& path, std::filesystem:
   // A scratch file deleted after the import: durability buys nothing here.
   execute("PRAGMA journal_mode=MEMORY");
   execute("PRAGMA synchronous=OFF");
+  execute("PRAGMA cache_size=-65536");
 }
 
 TDataBaseFile::~TDataBaseFile() {

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 #include "exchange/library/lib_env.h"
 #include "exchange/library/lib_error.h"
@@ -77,11 +76,13 @@ void TXMLUnionData::loadFile(const std::filesystem::path& xmlPath) {
     loadBytes({});
     return;
   }
-  std::ifstream in(xmlPath, std::ios::binary);
+  std::ifstream in(xmlPath, std::ios::binary | std::ios::ate);
   if (!in) throw ExchangeError("无法打开接口文件：" + xmlPath.string());
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  loadBytes(buffer.str());
+  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in) throw ExchangeError("无法读取接口文件：" + xmlPath.string());
+  loadBytes(std::move(bytes));
 }
 
 void TXMLUnionData::loadBytes(std::string bytes) {
@@ -111,8 +112,18 @@ void TXMLUnionData::loadBytes(std::string bytes) {
 }
 
 std::string_view TXMLUnionData::keep(std::string text) {
-  scratch_.push_back(std::move(text));
-  return scratch_.back();
+  // Slots keep their capacity from row to row, so staging allocates almost nothing per row.
+  if (scratchUsed_ == scratch_.size()) scratch_.emplace_back();
+  std::string& slot = scratch_[scratchUsed_++];
+  slot.assign(text);
+  return slot;
+}
+
+std::string_view TXMLUnionData::lookupKey(pugi::xml_node n, const char* name) {
+  const auto raw = rawAttr(n, name);
+  if (gbkRaw_ || isAscii(raw)) return raw;
+  keyStore_.push_back(utf8ToGbk(raw));
+  return keyStore_.back();
 }
 
 std::string_view TXMLUnionData::attr(pugi::xml_node n, const char* name) {
@@ -155,7 +166,7 @@ std::int32_t TXMLUnionData::stage(Tbl table, std::int32_t parent, std::string_vi
   values[1] = SqlValue::integer(parent);
   values[2] = uid.empty() ? SqlValue::null() : SqlValue::str(uid);
   db_.insert(table, values, count);
-  scratch_.clear();
+  scratchUsed_ = 0;
   return handle;
 }
 
@@ -207,13 +218,13 @@ void TXMLUnionData::convert() {
   checkStructure();
 
   for (auto e = firstChild(root_, "ListTable").first_child(); e; e = e.next_sibling())
-    if (e.type() == pugi::node_element) listEntries_[std::string(attr(e, "Variant"))] = e;
+    if (e.type() == pugi::node_element) listEntries_[lookupKey(e, "Variant")] = e;
   for (auto e = firstChild(root_, "NormTable").first_child(); e; e = e.next_sibling())
     if (e.type() == pugi::node_element) normEntries_[parseIntOr(attr(e, "DEID"), 0)] = e;
   const auto sum = lastChild(firstChild(root_, "ResourceTable"), "ResourceSumTable");
   for (auto e = sum.first_child(); e; e = e.next_sibling())
-    if (e.type() == pugi::node_element) catalogue_.emplace(std::string(attr(e, "Code")), e);
-  scratch_.clear();
+    if (e.type() == pugi::node_element) catalogue_.emplace(lookupKey(e, "Code"), e);
+  scratchUsed_ = 0;
 
   db_.begin();
   convertBasicInformation();
@@ -412,7 +423,7 @@ void TXMLUnionData::convertSection(const Section& s, pugi::xml_node tableElement
 
     // An empty Variable names no list: it would hand one entry's lines to every unnamed item.
     if (!key.empty())
-      if (auto it = listEntries_.find(key); it != listEntries_.end())
+      if (auto it = listEntries_.find(std::string_view(key)); it != listEntries_.end())
         stageLines(it->second, s, handle, "ListResourceItem", "ListRateItem");
     if (isNorm)
       if (auto it = normEntries_.find(deid); it != normEntries_.end())
@@ -432,7 +443,7 @@ void TXMLUnionData::stageLines(pugi::xml_node entry, const Section& s, std::int3
 void TXMLUnionData::stageResourceLine(pugi::xml_node line, Tbl table, std::int32_t parent) {
   const auto code = attr(line, "Code");
   pugi::xml_node entry;
-  if (auto it = catalogue_.find(std::string(code)); it != catalogue_.end()) entry = it->second;
+  if (auto it = catalogue_.find(code); it != catalogue_.end()) entry = it->second;
   double limited = entry ? dblOrZero(attr(entry, "LimitedPrice")) : 0.0;
   if (findAttr(line, "LimitedPrice")) limited = dblOrZero(attr(line, "LimitedPrice"));
   Row row;

@@ -70,12 +70,16 @@ class TXMLUnionData {
   std::string source_;  // the parsed buffer; element texts point into it
   pugi::xml_node root_;
   bool gbkRaw_ = true;  // texts are GBK bytes as read; otherwise UTF-8 to convert
-  std::deque<std::string> scratch_;  // converted texts of the row being staged
+  std::deque<std::string> scratch_;  // converted texts of the row being staged, reused row by row
+  size_t scratchUsed_ = 0;
+  std::deque<std::string> keyStore_;  // converted lookup keys of a UTF-8 document
   std::mt19937_64 random_;
 
-  std::unordered_map<std::string, pugi::xml_node> listEntries_;        // Variant -> last entry
+  std::string_view lookupKey(pugi::xml_node n, const char* name);
+
+  std::unordered_map<std::string_view, pugi::xml_node> listEntries_;   // Variant -> last entry
   std::unordered_map<std::int32_t, pugi::xml_node> normEntries_;       // DEID -> last entry
-  std::unordered_map<std::string, pugi::xml_node> catalogue_;          // Code -> first entry
+  std::unordered_map<std::string_view, pugi::xml_node> catalogue_;     // Code -> first entry
 };
 
 }  // namespace varnok::exlib

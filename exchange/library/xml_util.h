@@ -10,8 +10,11 @@ namespace varnok::exlib {
 
 // Attribute names are matched without regard to ASCII case; an absent attribute reads as "".
 inline pugi::xml_attribute findAttr(pugi::xml_node n, const char* name) {
-  for (auto a = n.first_attribute(); a; a = a.next_attribute())
-    if (::strcasecmp(a.name(), name) == 0) return a;
+  const char first = static_cast<char>(name[0] | 0x20);
+  for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
+    const char* an = a.name();
+    if (static_cast<char>(an[0] | 0x20) == first && ::strcasecmp(an, name) == 0) return a;
+  }
   return {};
 }
 inline std::string_view rawAttr(pugi::xml_node n, const char* name) {

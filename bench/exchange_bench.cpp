@@ -1,0 +1,254 @@
+// Staging and fetching a large interface file, each against plain SQLite doing the same rows in the
+// same run: prepared-statement inserts in one transaction, and one plain select per table.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "exchange/library/exterior.h"
+#include "exchange/library/lib_row_set.h"
+#include "exchange/library/staging_db.h"
+#include "exchange/library/text_codec.h"
+#include "exchange/library/xml_reader.h"
+
+namespace {
+
+using namespace varnok::exlib;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kItems = 20000;
+constexpr int kResourcesPerItem = 6;
+constexpr int kFeesPerItem = 4;  // 20,000 x 10 = 200,000 lines
+constexpr int kCatalogue = 2000;
+
+// CPU time of this process: the machine is shared, and wall time would mostly measure the others.
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Timing {
+  double cpu = 0, wall = 0;
+};
+
+Timing measure(const std::function<void()>& f) {
+  const auto wall = Clock::now();
+  const double cpu = cpuNow();
+  f();
+  return {cpuNow() - cpu, std::chrono::duration<double>(Clock::now() - wall).count()};
+}
+
+std::string makeFile() {
+  std::string x = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Project>\n";
+  x += "<AttributeTable><AttributeItem SerialNumber=\"SN\" Basis=\"规范\" GUID=\"{6F9619FF-8B86-D011-B42D-00C04FC964FF}\" Area=\"\"/></AttributeTable>\n";
+  x += "<BasicInforTable><BasicInforItem OrdCode=\"1\" Name=\"工程名称\" Content=\"基准工程\" Variable=\"JBXX_GCSX_GCMC\"/></BasicInforTable>\n";
+  x += "<ConstructionTable>\n";
+  const char* sections[][3] = {{"ConstrucTable", "ConstrucTitle", "ConstructList"},
+                               {"ElectromechanicaTable", "ElectromechanicalTitle", "ElectromechanicalList"},
+                               {"MetalTable", "MetalTitle", "MetalList"}};
+  int item = 0;
+  for (int s = 0; s < 3; ++s) {
+    x += std::string("<") + sections[s][0] + ">\n";
+    const int count = s == 2 ? kItems - 2 * (kItems / 3) : kItems / 3;
+    for (int i = 0; i < count; ++i, ++item) {
+      const std::string common = " OrdCode=\"" + std::to_string(i) + "\" Code=\"5001010" + std::to_string(100000 + item) +
+                                 "\" Variable=\"QD_" + std::to_string(item) + "\"";
+      if (i % 100 == 0) {
+        if (i) x += std::string("</") + sections[s][1] + ">\n";
+        x += std::string("<") + sections[s][1] + common + " Name=\"分部工程" + std::to_string(item) + "\">\n";
+        continue;
+      }
+      x += std::string("  <") + sections[s][2] + common + " Name=\"土方开挖清单项目" + std::to_string(item) +
+           "\" Type=\"8\" Unit=\"m3\" Quantity=\"" + std::to_string(item * 1.5) +
+           "\" Rate=\"12.34\" Total=\"1234.5\" Labor=\"3\" Machine=\"4\" Material=\"5\" Remark=\"备注\" Mainflag=\"1\" DEID=\"" +
+           std::to_string(item) + "\"/>\n";
+    }
+    x += std::string("</") + sections[s][1] + ">\n</" + sections[s][0] + ">\n";
+  }
+  x += "</ConstructionTable>\n<ListTable>\n";
+  for (int i = 0; i < kItems; ++i) {
+    x += "<ListItem Variant=\"QD_" + std::to_string(i) + "\">";
+    for (int r = 0; r < kResourcesPerItem; ++r)
+      x += "<ListResourceItem Code=\"R" + std::to_string((i * 7 + r) % kCatalogue) + "\" Quantity=\"" +
+           std::to_string(r + 0.25) + "\" Remark=\"材料\"/>";
+    for (int f = 0; f < kFeesPerItem; ++f)
+      x += "<ListRateItem OrdCode=\"" + std::to_string(f) + "\" Name=\"直接费\" Unit=\"元\" Rate=\"100\" Total=\"" +
+           std::to_string(i + f) + "\" Formula=\"A+B\" FeeID=\"" + std::to_string(f) + "\"/>";
+    x += "</ListItem>\n";
+  }
+  x += "</ListTable>\n<ResourceTable><ResourceSumTable>\n";
+  for (int r = 0; r < kCatalogue; ++r)
+    x += "<ResourceItem Code=\"R" + std::to_string(r) + "\" OrdCode=\"" + std::to_string(r) +
+         "\" Name=\"水泥材料" + std::to_string(r) + "\" Spe=\"P.O42.5\" Unit=\"t\" Price=\"400.5\" LimitedPrice=\"420\" ResourceType=\"2\"/>\n";
+  x += "</ResourceSumTable></ResourceTable>\n</Project>\n";
+  return utf8ToGbk(x);
+}
+
+using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
+using Rows = std::vector<std::vector<Value>>;
+
+Value columnValue(sqlite3_stmt* s, int c) {
+  switch (sqlite3_column_type(s, c)) {
+    case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite3_column_int64(s, c));
+    case SQLITE_FLOAT: return sqlite3_column_double(s, c);
+    case SQLITE_NULL: return std::monostate{};
+    default:
+      return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                         static_cast<size_t>(sqlite3_column_bytes(s, c)));
+  }
+}
+
+// One plain select per table, every column of every row copied out.
+std::vector<Rows> selectAll(sqlite3* db) {
+  std::vector<Rows> all;
+  for (const auto& t : stagingTables()) {
+    Rows rows;
+    sqlite3_stmt* s = nullptr;
+    const std::string sql = "Select * From [" + std::string(t.name) + "] Order By Handle";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    const int n = sqlite3_column_count(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      std::vector<Value> row;
+      row.reserve(static_cast<size_t>(n));
+      for (int c = 0; c < n; ++c) row.push_back(columnValue(s, c));
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    all.push_back(std::move(rows));
+  }
+  return all;
+}
+
+size_t insertPlain(const std::filesystem::path& file, const std::vector<Rows>& tables) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  // The same settings as the staging connection.
+  sqlite3_exec(db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+  for (const auto& t : stagingTables()) {
+    sqlite3_exec(db, createTableStatement(t).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, createIndexStatement(t).c_str(), nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(db, "Begin", nullptr, nullptr, nullptr);
+  size_t count = 0;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, insertStatement(stagingTables()[i]).c_str(), -1, &s, nullptr);
+    for (const auto& row : tables[i]) {
+      for (size_t c = 0; c < row.size(); ++c) {
+        const int pos = static_cast<int>(c + 1);
+        if (auto* iv = std::get_if<std::int64_t>(&row[c])) sqlite3_bind_int64(s, pos, *iv);
+        else if (auto* dv = std::get_if<double>(&row[c])) sqlite3_bind_double(s, pos, *dv);
+        else if (auto* sv = std::get_if<std::string>(&row[c]))
+          sqlite3_bind_text(s, pos, sv->data(), static_cast<int>(sv->size()), SQLITE_STATIC);
+        else sqlite3_bind_null(s, pos);
+      }
+      sqlite3_step(s);
+      sqlite3_reset(s);
+      ++count;
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_exec(db, "Commit", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return count;
+}
+
+std::vector<std::string> fieldsOf(Tbl t) {
+  std::vector<std::string> names;
+  for (const auto& c : tableDef(t).columns) names.emplace_back(c.name);
+  return names;
+}
+
+// What the host does: every item table with handle 0, then the lines of every item by its handle.
+size_t fetchLikeTheHost(varnok::exchange::I_Exterior* ex) {
+  using E = varnok::exchange::I_Exterior;
+  using M = std::int32_t (E::*)(std::int32_t, varnok::exchange::IRowSet*);
+  const struct {
+    Tbl items, resources, fees;
+    M getItems, getResources, getFees;
+  } sections[] = {
+      {Tbl::JZBF, Tbl::JZBF_DEHL, Tbl::JZBF_DEQF, &E::GetJZBF, &E::GetJZBF_DEHL, &E::GetJZBF_DEQF},
+      {Tbl::JDBF, Tbl::JDBF_DEHL, Tbl::JDBF_DEQF, &E::GetJDBF, &E::GetJDBF_DEHL, &E::GetJDBF_DEQF},
+      {Tbl::JSBF, Tbl::JSBF_DEHL, Tbl::JSBF_DEQF, &E::GetJSBF, &E::GetJSBF_DEHL, &E::GetJSBF_DEQF},
+      {Tbl::CSXM, Tbl::CSXM_DEHL, Tbl::CSXM_DEQF, &E::GetCSXM, &E::GetCSXM_DEHL, &E::GetCSXM_DEQF}};
+  size_t count = 0;
+  RowSet jbxx(fieldsOf(Tbl::JBXX));
+  ex->GetJBXX(0, &jbxx);
+  count += static_cast<size_t>(jbxx.RowCount());
+  for (const auto& s : sections) {
+    RowSet items(fieldsOf(s.items));
+    (ex->*s.getItems)(0, &items);
+    count += static_cast<size_t>(items.RowCount());
+    const int handle = items.field("Handle");
+    for (int r = 0; r < items.RowCount(); ++r) {
+      const auto h = items.cell(r, handle).integer;
+      RowSet resources(fieldsOf(s.resources)), fees(fieldsOf(s.fees));
+      (ex->*s.getResources)(h, &resources);
+      (ex->*s.getFees)(h, &fees);
+      count += static_cast<size_t>(resources.RowCount() + fees.RowCount());
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+int main() {
+  const auto dir = std::filesystem::temp_directory_path() / ("varnok-exchange-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto xml = dir / "big.xml";
+  {
+    std::ofstream out(xml, std::ios::binary);
+    out << makeFile();
+  }
+  std::printf("interface file: %.1f MB, %d items, %d lines\n",
+              static_cast<double>(std::filesystem::file_size(xml)) / 1e6, kItems,
+              kItems * (kResourcesPerItem + kFeesPerItem));
+
+  const auto staged = dir / "IOTemp.mdb";
+  Timing load, convert;
+  const Timing stage = measure([&] {
+    TDataBaseFile db(staged, dir);
+    db.createSchema();
+    TXMLUnionData reader(db, nullptr, ReaderOptions{false, false, dir});
+    load = measure([&] { reader.loadFile(xml); });
+    convert = measure([&] { reader.convert(); });
+  });
+  std::printf("  of which reading %.3f, converting and inserting %.3f\n", load.cpu, convert.cpu);
+
+  std::vector<Rows> tables;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(staged.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+  const Timing select = measure([&] { tables = selectAll(db); });
+  sqlite3_close(db);
+  size_t rowCount = 0;
+  for (const auto& t : tables) rowCount += t.size();
+
+  size_t inserted = 0;
+  const Timing insert = measure([&] { inserted = insertPlain(dir / "plain.db", tables); });
+
+  auto* ex = new TXMLExterior(staged, dir);
+  ex->AddRef();
+  size_t fetched = 0;
+  const Timing fetch = measure([&] { fetched = fetchLikeTheHost(ex); });
+  ex->Release();
+
+  std::printf("rows staged %zu, inserted plainly %zu, fetched %zu\n", rowCount, inserted, fetched);
+  std::printf("CPU seconds (wall in brackets)\n");
+  std::printf("staging   %.3f (%.3f)   plain inserts %.3f (%.3f)   ratio %.2f (target <= 1.5)\n", stage.cpu,
+              stage.wall, insert.cpu, insert.wall, stage.cpu / insert.cpu);
+  std::printf("fetching  %.3f (%.3f)   plain select  %.3f (%.3f)   ratio %.2f (target <= 1.5)\n", fetch.cpu,
+              fetch.wall, select.cpu, select.wall, fetch.cpu / select.cpu);
+  std::filesystem::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,27 @@
+// The interface-file reader over arbitrary bytes: staged into an in-memory database, never a crash.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "exchange/library/lib_error.h"
+#include "exchange/library/staging_db.h"
+#include "exchange/library/xml_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::filesystem::path folder = [] {
+    auto p = std::filesystem::temp_directory_path() / "varnok-fuzz-exchange";
+    std::filesystem::create_directories(p);
+    return p;
+  }();
+  using namespace varnok::exlib;
+  TDataBaseFile db(":memory:", folder);
+  db.createSchema();
+  TXMLUnionData reader(db, nullptr, ReaderOptions{size % 2 == 0, size % 3 == 0, folder});
+  try {
+    reader.loadBytes(std::string(reinterpret_cast<const char*>(data), size));
+    reader.convert();
+  } catch (const ExchangeError&) {
+    // Refusals are expected answers to bad files.
+  }
+  return 0;
+}
