@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "shell/log.h"
 #include "shell/safe_file.h"
 
 namespace varnok {
@@ -187,6 +188,15 @@ bool loadTemplateQuietly(GridModel& grid, const std::filesystem::path& file) {
 void loadTemplates(const TemplateTargets& t, const std::filesystem::path& exeDir, bool withBasicInfo, bool flszZy) {
   const auto folder = exeDir / kTemplateFolder;
   std::error_code ec;
+  // A damaged template must not stop a project from being created: its grid stays empty and the
+  // log says why.
+  auto loadTemplateQuietly = [&exeDir](GridModel& grid, const std::filesystem::path& file) {
+    try {
+      varnok::loadTemplateQuietly(grid, file);
+    } catch (const TemplateError& e) {
+      appendLog(exeDir, fmt::format("{}: {}", file.filename().string(), e.what()));
+    }
+  };
   if (t.loadTenderDescription && std::filesystem::is_regular_file(folder / "招标说明.rtf", ec))
     t.loadTenderDescription(folder / "招标说明.rtf");
   if (withBasicInfo && t.basicInfo) loadTemplateQuietly(*t.basicInfo, folder / "基本信息.JBXX");

@@ -171,6 +171,17 @@ TEST(GridTemplate, LoadTemplatesFromTheInstallation) {
     EXPECT_GT(g.lxxm->rowCount(), 0);
     EXPECT_EQ(g.calls, c.calls);
   }
+  TempDir damaged;  // a damaged template leaves its grid empty, goes to the log, and the rest loads
+  std::filesystem::create_directories(damaged / kTemplateFolder);
+  writeBytes(damaged / kTemplateFolder / "工程汇总.GCHZ", "VARNOK-GRID-TEMPLATE\t1\ngrid\tDataViewqtxm\ncolumns\n");
+  std::filesystem::copy_file(bundledInstallation() / kTemplateFolder / "其他项目.QTXM", damaged / kTemplateFolder / "其他项目.QTXM");
+  {
+    TemplateGrids g;
+    loadTemplates(g.targets(), damaged.path(), true, false);
+    EXPECT_EQ(g.gchz->rowCount(), 0);
+    EXPECT_GT(g.qtxm->rowCount(), 0);
+    EXPECT_NE(readBytes(damaged / "Log.txt").find("GCHZ"), std::string::npos);
+  }
   TempDir empty;  // an installation without templates loads nothing and asks nothing
   TemplateGrids g;
   loadTemplates(g.targets(), empty.path(), true, false);
