@@ -1,0 +1,2 @@
+varnok_fuzz_target(fuzz_rule_file rule_file_fuzz.cpp rule_file varnok_checks)
+varnok_fuzz_target(fuzz_expression expression_fuzz.cpp expression varnok_calc)
