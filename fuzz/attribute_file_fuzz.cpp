@@ -1,5 +1,6 @@
-// Any bytes as ATemp.arr: the attributes are read or a VarnokError says why not; what was read
-// writes back to the same fields.
+// Any bytes as ATemp.arr: the attributes are read or a VarnokError says why not. What was read
+// writes back and reads again; bytes that are not GBK are replaced on the first trip, so from the
+// second trip on the fields must stay the same.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -15,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const VarnokError&) {
     return 0;
   }
-  TPrjAttri again;
+  TPrjAttri again, third;
   decodeAttributeFile(encodeAttributeFile(attri), again);
-  if (again.ProjectName != attri.ProjectName || again.CompanyName != attri.CompanyName) std::abort();
+  decodeAttributeFile(encodeAttributeFile(again), third);
+  if (third.ProjectName != again.ProjectName || third.CompanyName != again.CompanyName ||
+      third.MachineStamp != again.MachineStamp || third.ProjectPassword != again.ProjectPassword)
+    std::abort();
   return 0;
 }
