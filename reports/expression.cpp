@@ -692,9 +692,10 @@ DisplayFormat inlineFormat(const std::string& spec) {
   return f;
 }
 
-const ExprNode& ExpressionCache::get(const std::string& text) {
-  auto it = cache_.find(text);
-  if (it == cache_.end()) it = cache_.emplace(text, parseExpression(text)).first;
+const ExprNode& ExpressionCache::get(const std::string& text, const void* scope) {
+  auto key = std::make_pair(scope, text);
+  auto it = cache_.find(key);
+  if (it == cache_.end()) it = cache_.emplace(std::move(key), parseExpression(text)).first;
   return *it->second;
 }
 

@@ -57,13 +57,15 @@ std::vector<MemoPart> splitMemo(std::string_view text, std::string_view open, st
 // The display format an inline format stands for.
 DisplayFormat inlineFormat(const std::string& spec);
 
-// Parsed expressions, kept for the run so aggregates keep their identity.
+// Parsed expressions, kept for the run so aggregates keep their identity. The scope (the memo
+// an expression belongs to) keeps equal texts of different memos apart: each memo's SUM has
+// its own total.
 class ExpressionCache {
  public:
-  const ExprNode& get(const std::string& text);
+  const ExprNode& get(const std::string& text, const void* scope = nullptr);
 
  private:
-  std::map<std::string, std::unique_ptr<ExprNode>> cache_;
+  std::map<std::pair<const void*, std::string>, std::unique_ptr<ExprNode>> cache_;
 };
 
 }  // namespace varnok::reports

@@ -1,7 +1,10 @@
 #include "reports/formats.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -20,6 +23,56 @@ std::string groupThousands(const std::string& digits) {
     out += digits[i];
   }
   return out;
+}
+
+// Fixed text of a non-negative value as the template engine rounds it: first to 15 significant
+// digits, then halves up at the wanted decimal, so 1.005 shows as 1.01 as users expect.
+std::string fixedDecimal(double a, int decimals) {
+  decimals = std::clamp(decimals, 0, 18);
+  if (!(a > 0) || !std::isfinite(a)) return formatFixed(std::isfinite(a) ? 0.0 : a, decimals);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", a);
+  std::string digits;
+  for (const char* c = buf; *c && *c != 'e'; ++c)
+    if (*c >= '0' && *c <= '9') digits += *c;
+  const int exp = std::atoi(std::strchr(buf, 'e') + 1);
+  // value = 0.digits × 10^(exp+1)
+  const int intDigits = exp + 1;
+  const int keep = intDigits + decimals;
+  if (keep < 0) return formatFixed(0.0, decimals);
+  std::string kept = digits.substr(0, static_cast<size_t>(std::min<int>(keep, 15)));
+  bool up = keep < 15 && digits[static_cast<size_t>(keep)] >= '5';
+  while (static_cast<int>(kept.size()) < keep) kept += '0';
+  int shift = intDigits;
+  if (up) {
+    int i = static_cast<int>(kept.size()) - 1;
+    for (; i >= 0; --i) {
+      if (kept[static_cast<size_t>(i)] == '9') {
+        kept[static_cast<size_t>(i)] = '0';
+      } else {
+        ++kept[static_cast<size_t>(i)];
+        break;
+      }
+    }
+    if (i < 0) {
+      kept.insert(kept.begin(), '1');
+      ++shift;
+    }
+  }
+  // kept holds the digits of value × 10^decimals; place the point
+  std::string ip, fp;
+  if (shift <= 0) {
+    ip = "0";
+    fp = std::string(static_cast<size_t>(-shift), '0') + kept;
+  } else {
+    ip = kept.substr(0, static_cast<size_t>(std::min<int>(shift, static_cast<int>(kept.size()))));
+    while (static_cast<int>(ip.size()) < shift) ip += '0';
+    fp = static_cast<int>(kept.size()) > shift ? kept.substr(static_cast<size_t>(shift)) : "";
+  }
+  fp.resize(static_cast<size_t>(decimals), '0');
+  const size_t nz = ip.find_first_not_of('0');
+  ip = nz == std::string::npos ? "0" : ip.substr(nz);
+  return decimals > 0 ? ip + "." + fp : ip;
 }
 
 std::vector<std::string> splitSections(std::string_view mask) {
@@ -129,18 +182,18 @@ std::string formatFloat(std::string_view mask, double value, char decimalSeparat
     const int intDigits = std::max(1, m.intZeros);
     exp -= intDigits - 1;
     double mant = a / std::pow(10.0, exp);
-    std::string mt = formatFixed(mant, m.maxDec);
+    std::string mt = fixedDecimal(mant, m.maxDec);
     if (mt.rfind(std::string(1, '1') + std::string(static_cast<size_t>(intDigits), '0'), 0) == 0 && intDigits == 1) {
       mant /= 10;
       ++exp;
-      mt = formatFixed(mant, m.maxDec);
+      mt = fixedDecimal(mant, m.maxDec);
     }
     body = mt;
     std::string e = std::to_string(std::abs(exp));
     while (static_cast<int>(e.size()) < m.expDigits) e = "0" + e;
     body += std::string("E") + (exp < 0 ? "-" : (m.expSignAlways ? "+" : "")) + e;
   } else {
-    std::string fixed = formatFixed(a, m.maxDec);
+    std::string fixed = fixedDecimal(a, m.maxDec);
     std::string ip = fixed, fp;
     if (const size_t dot = fixed.find('.'); dot != std::string::npos) {
       ip = fixed.substr(0, dot);
@@ -218,7 +271,7 @@ std::string formatPrintf(std::string_view mask, const std::vector<Value>& args, 
       case 'n':
       case 'm': {
         const double v = toNumber(nextArg());
-        std::string fixed = formatFixed(std::fabs(v), prec < 0 ? 2 : prec);
+        std::string fixed = fixedDecimal(std::fabs(v), prec < 0 ? 2 : prec);
         std::string ip = fixed, fp;
         if (const size_t dot = fixed.find('.'); dot != std::string::npos) {
           ip = fixed.substr(0, dot);
@@ -278,7 +331,9 @@ std::string formatDateTime(std::string_view mask, double days) {
   bool lastWasHour = false;
   auto count = [&](size_t i, char c) {
     size_t n = 0;
-    while (i + n < mask.size() && std::tolower(static_cast<unsigned char>(mask[i + n])) == c) ++n;
+    while (i + n < mask.size() &&
+           std::tolower(static_cast<unsigned char>(mask[i + n])) == std::tolower(static_cast<unsigned char>(c)))
+      ++n;
     return n;
   };
   for (size_t i = 0; i < mask.size();) {

@@ -274,9 +274,9 @@ class Engine : public ExprContext {
   }
 
   // A bracket's content: a name first, an expression otherwise.
-  Value evalText(const std::string& text) {
+  Value evalText(const std::string& text, const void* scope = nullptr) {
     if (auto v = lookup(text)) return *v;
-    return evaluate(exprs_.get(text), *this);
+    return evaluate(exprs_.get(text, scope), *this);
   }
 
   // ---- building the tree ----
@@ -397,7 +397,7 @@ class Engine : public ExprContext {
           if (!part.expression) continue;
           const ExprNode* root = nullptr;
           try {
-            root = &exprs_.get(part.text);
+            root = &exprs_.get(part.text, &o);
           } catch (const ExpressionError&) {
             continue;  // reported when the memo is printed
           }
@@ -462,7 +462,7 @@ class Engine : public ExprContext {
         continue;
       }
       try {
-        const Value v = evalText(part.text);
+        const Value v = evalText(part.text, &o);
         out += formatValue(v, part.format.empty() ? o.format : inlineFormat(part.format), o.hideZeros);
       } catch (const VarnokError& e) {
         warnOnce(fmt::format("{}：{}", o.name, e.what()));
