@@ -44,24 +44,41 @@ class WidthCache {
  public:
   explicit WidthCache(TextMeasurer& m) : m_(m) {}
   double charWidth(const FontSpec& f, std::string_view ch) {
-    auto& table = tables_[key(f)];
-    auto it = table.find(std::string(ch));
-    if (it != table.end()) return it->second;
+    auto& table = tableFor(f);
+    auto it = table.widths.find(ch);
+    if (it != table.widths.end()) return it->second;
     const double w = m_.width(f, ch);
-    table.emplace(std::string(ch), w);
+    table.widths.emplace(std::string(ch), w);
     return w;
   }
   double lineHeight(const FontSpec& f) {
-    auto it = heights_.find(key(f));
-    if (it != heights_.end()) return it->second;
-    return heights_[key(f)] = m_.lineHeight(f);
+    auto& table = tableFor(f);
+    if (table.lineHeight < 0) table.lineHeight = m_.lineHeight(f);
+    return table.lineHeight;
   }
 
  private:
-  static std::string key(const FontSpec& f) { return fmt::format("{}|{}|{}", f.name, f.height, f.style); }
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  struct Table {
+    FontSpec font;
+    std::unordered_map<std::string, double, Hash, std::equal_to<>> widths;
+    double lineHeight = -1;
+  };
+  // Memos mostly share a few fonts: a short list beats hashing the font per character.
+  Table& tableFor(const FontSpec& f) {
+    if (last_ && last_->font == f) return *last_;
+    for (auto& t : tables_)
+      if (t->font == f) return *(last_ = t.get());
+    tables_.push_back(std::make_unique<Table>());
+    tables_.back()->font = f;
+    return *(last_ = tables_.back().get());
+  }
   TextMeasurer& m_;
-  std::unordered_map<std::string, std::unordered_map<std::string, double>> tables_;
-  std::unordered_map<std::string, double> heights_;
+  std::vector<std::unique_ptr<Table>> tables_;
+  Table* last_ = nullptr;
 };
 
 std::vector<std::string> wrapWithCache(std::string_view text, double width, const FontSpec& font, WidthCache& cache,

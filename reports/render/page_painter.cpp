@@ -17,6 +17,10 @@ namespace varnok::reports::render {
 
 namespace {
 
+// The last font drawn: cells of a table share it, and building a QFont per cell is costly.
+thread_local FontSpec lastFont_{"", 0, 0, 0};
+thread_local QFont lastQFont_;
+
 QColor toQColor(Rgb c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
 Qt::PenStyle penStyle(LineStyle s) {
@@ -51,6 +55,12 @@ void drawLine(QPainter& p, const FrameSpec& f, QPointF a, QPointF b) {
 void drawFrame(QPainter& p, const DrawItem& d) {
   if (!d.frame.typ) return;
   const QRectF r = deviceRect(d);
+  if (d.frame.typ == 15 && d.frame.style == LineStyle::Solid) {
+    p.setPen(framePen(d.frame));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    return;
+  }
   if (d.frame.typ & 1) drawLine(p, d.frame, r.topLeft(), r.bottomLeft());
   if (d.frame.typ & 2) drawLine(p, d.frame, r.topRight(), r.bottomRight());
   if (d.frame.typ & 4) drawLine(p, d.frame, r.topLeft(), r.topRight());
@@ -61,7 +71,11 @@ void drawText(QPainter& p, const DrawItem& d) {
   const QRectF r = deviceRect(d);
   if (d.fill) p.fillRect(r, toQColor(*d.fill));
   if (!d.lines.empty()) {
-    const QFont font = toQFont(d.font);
+    if (!(d.font == lastFont_)) {
+      lastFont_ = d.font;
+      lastQFont_ = toQFont(d.font);
+    }
+    const QFont& font = lastQFont_;
     p.setFont(font);
     p.setPen(toQColor(d.font.color));
     const QFontMetricsF fm(font, p.device());
@@ -71,11 +85,22 @@ void drawText(QPainter& p, const DrawItem& d) {
     double y = inner.top();
     if (d.vAlign == VAlign::Center) y += (inner.height() - textH) / 2;
     else if (d.vAlign == VAlign::Bottom) y += inner.height() - textH;
-    p.save();
-    if (d.clipped) p.setClipRect(r);
-    for (size_t i = 0; i < d.lines.size(); ++i, y += lineStep) {
-      const QString line = QString::fromStdString(d.lines[i]);
-      const double w = fm.horizontalAdvance(line);
+    // Clipping costs a clip path per cell in the PDF: only text that overflows needs it.
+    bool clip = d.clipped && textH > inner.height() + 0.5;
+    std::vector<QString> lines;
+    std::vector<double> widths;
+    for (const auto& l : d.lines) {
+      lines.push_back(QString::fromStdString(l));
+      widths.push_back(fm.horizontalAdvance(lines.back()));
+      if (d.clipped && widths.back() > inner.width() + 0.5) clip = true;
+    }
+    if (clip) {
+      p.save();
+      p.setClipRect(r);
+    }
+    for (size_t i = 0; i < lines.size(); ++i, y += lineStep) {
+      const QString& line = lines[i];
+      const double w = widths[i];
       double x = inner.left();
       if (d.hAlign == HAlign::Right) x = inner.right() - w;
       else if (d.hAlign == HAlign::Center) x = inner.left() + (inner.width() - w) / 2;
@@ -92,7 +117,7 @@ void drawText(QPainter& p, const DrawItem& d) {
         p.drawText(QPointF(x, baseline), line);
       }
     }
-    p.restore();
+    if (clip) p.restore();
   }
   drawFrame(p, d);
 }
