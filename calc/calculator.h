@@ -42,6 +42,8 @@ class TCalculator {
 
 using CalculatorFactory = std::function<std::unique_ptr<TCalculator>()>;
 
+inline constexpr const char* kICalculatorManagerGuid = "{45DA19C0-F868-4680-9DE4-836ABAA99BE4}";
+
 // The calculation run between the two passes of a check run; owns the variable registry.
 class ICalculatorManager {
  public:

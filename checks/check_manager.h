@@ -25,6 +25,8 @@ inline constexpr const char* kRuleFileName = "CheckConfig.XML";
 inline constexpr const char* kWorkingCopyName = "ATemp1.dat";
 inline constexpr const char* kFallbackSourceName = "ATemp.dat";
 
+inline constexpr const char* kICheckManagerGuid = "{71E1ED98-F557-4642-96C9-E768AF670F28}";
+
 class ICheckManager : public ICheckResultSink {
  public:
   virtual const CheckResultList& Results() const = 0;

@@ -9,6 +9,9 @@ namespace varnok {
 // Receives (position, maximum, text); the window hands it on to the writers of its tables.
 using ChildProgressFn = std::function<void(int position, int maximum, const std::string& text)>;
 
+// Interface identity, as the window answers an interface query for it.
+inline constexpr const char* kIChildDGuid = "{A7D02C6D-A037-49E7-879F-80B1F3E9AC1F}";
+
 class IChildD {
  public:
   virtual ~IChildD() = default;

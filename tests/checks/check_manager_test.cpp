@@ -68,6 +68,22 @@ TEST(CheckManager, TheSourceOfTheWorkingCopyFollowsTheIndex) {
   }
 }
 
+TEST(CheckManager, AMissingSourceFileEndsTheRunWithItsName) {
+  ManagerFixture f;
+  f.rules(1, {rule("FBFXQDBMKZ")});
+  SubProjectList subs{{"a", f.work / "gone.dat", nullptr}};
+  for (int index : {0, 3}) {
+    const auto missing = index == 0 ? f.work / "gone.dat" : f.work / "ATemp.dat";
+    try {
+      f.manager.Run(1, nullptr, {}, nullptr, index, subs);
+      ADD_FAILURE() << index;
+    } catch (const VarnokError& e) {
+      EXPECT_EQ(std::string(e.what()), "缺失[" + missing.string() + "]文件");
+    }
+  }
+  EXPECT_FALSE(f.ui.busyVisible());
+}
+
 TEST(CheckManager, MissingRuleFolderOrFile) {
   ManagerFixture f;
   SubProjectList subs{{"a", f.tableFile("a.dat"), nullptr}};
