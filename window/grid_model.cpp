@@ -83,8 +83,13 @@ void GridModel::removeRow(int row) {
 
 void GridModel::clearRows() {
   rows_.clear();
-  focused_ = -1;
   notify([](GridObserver& o) { o.rowsReset(); });
+  // Whoever followed the focused row's data object must let go of it.
+  if (focused_ != -1) {
+    focused_ = -1;
+    notify([](GridObserver& o) { o.focusChanged(-1); });
+    if (onFocusedRowChanged) onFocusedRowChanged(-1);
+  }
 }
 
 void GridModel::setRowData(int row, std::unique_ptr<RowData> data) {

@@ -372,6 +372,18 @@ TEST(DataControl, AddedBillRowsGetAnEmptyHolder) {
   EXPECT_EQ(s.normGrid->rowCount(), 0);
 }
 
+TEST(DataControl, EmptyingTheBillGridLeavesTheSubGridsOnNothing) {
+  BillSet s(bundledGridColumns());
+  s.list.add();
+  s.bill.LoadRows();
+  ASSERT_NE(s.norm.list(), nullptr);
+  s.grid->clearRows();  // as a template or another view may do
+  EXPECT_EQ(s.norm.list(), nullptr);
+  EXPECT_EQ(s.fee.list(), nullptr);
+  s.norm.AddRow();  // a row typed now belongs to no bill item and is not saved anywhere
+  EXPECT_EQ(s.normGrid->rowCount(), 1);
+}
+
 // Random values for every field a column shows; they must come back byte for byte.
 void fillShownFields(TDataItem& item, const TDataControl& binding, std::mt19937& rng) {
   static const char* texts[] = {"土方开挖", "C25混凝土 闸墩", "m3", "A-01", "钢筋制作与安装（HRB400）", ""};
