@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "data/project_xml.h"
+#include "package/working_folder.h"
+#include "shell/installation.h"
 #include "tests/checks/sample_project.h"
 #include "tests/support/temp_dir.h"
 
@@ -79,6 +81,24 @@ TEST(CheckCommand, FindsRepairsAndPrintsAsJson) {
   r = cli("check " + folder + " --mode 1 --bid");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "规范性检查")) << r.out;
+}
+
+TEST(CheckCommand, RunsOverAPackageAndRepairsIntoIt) {
+  ProjectFolder p;
+  test::TempDir out;
+  const auto package = out / "工程.QX";
+  ASSERT_TRUE(packWorkingFolder(p.dir.path(), package, "", false, Settings{}).ok);
+  const std::string file = "'" + package.string() + "'";
+  auto r = cli("check " + file + " --mode 0 --bid --repair");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "点击查看错误(异常) 清单建安合价 [QDJAFHJ]")) << r.out;
+  r = cli("check " + file + " --mode 0 --bid --json");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "\"problems\":0,")) << r.out;
+  test::writeBytes(out / "bad.QX", "not an archive");
+  r = cli("check '" + (out / "bad.QX").string() + "' --mode 0");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(contains(r.out, "无法打开工程文件")) << r.out;
 }
 
 TEST(CheckCommand, BadInput) {
