@@ -121,6 +121,12 @@ void applyDesignParts(Widget& mainPages, const EditMode& mode) {
     }
 }
 
+void applyWindowConfig(Widget& mainPages, const IniSnapshot& config, const EditMode& mode) {
+  applyTabConfig(mainPages, config, mode.tender);
+  applyDesignParts(mainPages, mode);
+  applyButtonConfig(mainPages, config, mode);
+}
+
 namespace {
 void addTabRows(const Widget& control, const IniSnapshot& config, int depth, std::vector<TabDialogRow>& rows) {
   for (const auto& page : control.children) {

@@ -23,6 +23,10 @@ void applyDesignParts(Widget& mainPages, const EditMode& mode);
 // Visibility of every command button and of the bars that hold them.
 void applyButtonConfig(Widget& mainPages, const IniSnapshot& config, const EditMode& mode);
 
+// The window's part of applying the configuration, after the grid columns: tab captions and
+// visibility, the design-mode parts, then the command buttons.
+void applyWindowConfig(Widget& mainPages, const IniSnapshot& config, const EditMode& mode);
+
 // The Config.ini section that decides a button of this tag in this mode; empty for tags that
 // only design mode shows.
 std::string buttonSection(int tag, bool tender);

@@ -119,6 +119,22 @@ TEST(WindowConfig, DesignModeParts) {
   }
 }
 
+TEST(WindowConfig, BundledConfigurationPerSide) {
+  const IniSnapshot config(bundledInstallation() / "Config.ini");
+  struct Case { EditMode mode; std::vector<std::pair<const char*, bool>> visible; };
+  const Case cases[] = {
+      {{true, false}, {{"CxTStbsm", false}, {"CxTSFB", false}, {"CxTSjgcl", true}, {"pnljzb", false}, {"pnlJZBtn", true}}},
+      {{false, false}, {{"CxTStbsm", true}, {"CxTSFB", true}, {"CXTSTBHFL", true}, {"pnlJZR", false}, {"pnlJZBtn", true}}},
+      {{true, true}, {{"pnljzb", true}, {"cxspltrjz", true}, {"btnJZAdd", true}, {"pnlJZR", true}}},
+  };
+  for (const auto& c : cases) {
+    auto w = projectWindowLayout();
+    applyWindowConfig(w, config, c.mode);
+    for (const auto& [name, visible] : c.visible)
+      EXPECT_EQ(at(w, name).visible, visible) << name << " tender " << c.mode.tender << " design " << c.mode.design;
+  }
+}
+
 TEST(WindowConfig, TabDialogDefaultsToTickedAndWritesEveryRow) {
   TempDir dir;
   writeBytes(dir / "Config.ini", "[Other]\r\nTimeOut=10\r\n[ZbVisibel]\r\nCxTSFB=0\r\n");
