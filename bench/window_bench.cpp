@@ -88,7 +88,7 @@ void copyRecords(const TFBFXDataList& from, TFBFXDataList& to) {
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const IniSnapshot ini(std::filesystem::path(VARNOK_SOURCE_DIR) / "installation/default/GridColumns.ini");
+  const IniFile ini(std::filesystem::path(VARNOK_SOURCE_DIR) / "installation/default/GridColumns.ini");
   if (!ini.exists()) {
     std::fprintf(stderr, "GridColumns.ini not found\n");
     return 1;

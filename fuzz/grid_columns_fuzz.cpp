@@ -39,7 +39,7 @@ class NoUi : public varnok::UiPort {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnok;
-  const auto ini = IniSnapshot::fromText(std::string_view(reinterpret_cast<const char*>(data), size));
+  const auto ini = IniFile::fromText(std::string_view(reinterpret_cast<const char*>(data), size));
   NoUi ui;
   EditMode mode{false, false};
   TFBFXDataList list;

@@ -27,6 +27,12 @@ std::string_view trim(std::string_view s) {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string lowerName(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = asciiLower(c);
+  return out;
+}
+
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -77,7 +83,17 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return;
   exists_ = true;
+  parseText(data);
+}
 
+IniFile IniFile::fromText(std::string_view gbkText) {
+  IniFile ini;
+  ini.exists_ = true;
+  ini.parseText(gbkText);
+  return ini;
+}
+
+void IniFile::parseText(std::string_view data) {
   bool styleKnown = false;
   size_t start = 0;
   while (start < data.size()) {
@@ -102,13 +118,28 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
   }
 }
 
-std::size_t IniFile::findSection(std::string_view name) const {
-  name = trim(name);
+void IniFile::buildIndex() const {
+  if (indexed_) return;
+  sectionIndex_.clear();
+  keyIndex_.clear();
+  std::string current;  // lower-case name of the section whose keys count, empty when none
+  bool counting = false;
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto p = parseLine(lines_[i]);
-    if (p.kind == LineKind::Section && sameName(p.name, name)) return i;
+    if (p.kind == LineKind::Section) {
+      current = lowerName(p.name);
+      counting = sectionIndex_.emplace(current, i).second;  // later duplicates are ignored
+    } else if (p.kind == LineKind::Key && counting) {
+      keyIndex_.emplace(current + '\n' + lowerName(p.name), i);
+    }
   }
-  return npos;
+  indexed_ = true;
+}
+
+std::size_t IniFile::findSection(std::string_view name) const {
+  buildIndex();
+  auto it = sectionIndex_.find(lowerName(trim(name)));
+  return it == sectionIndex_.end() ? npos : it->second;
 }
 
 std::size_t IniFile::sectionEnd(std::size_t header) const {
@@ -118,16 +149,12 @@ std::size_t IniFile::sectionEnd(std::size_t header) const {
 }
 
 std::size_t IniFile::findKey(std::string_view section, std::string_view key) const {
-  auto header = findSection(section);
-  if (header == npos) return npos;
-  key = trim(key);
-  auto end = sectionEnd(header);
-  for (size_t i = header + 1; i < end; ++i) {
-    auto p = parseLine(lines_[i]);
-    if (p.kind == LineKind::Key && sameName(p.name, key)) return i;
-  }
-  return npos;
+  buildIndex();
+  auto it = keyIndex_.find(lowerName(trim(section)) + '\n' + lowerName(trim(key)));
+  return it == keyIndex_.end() ? npos : it->second;
 }
+
+bool IniFile::hasSection(std::string_view section) const { return findSection(section) != npos; }
 
 bool IniFile::hasKey(std::string_view section, std::string_view key) const {
   return findKey(section, key) != npos;
@@ -177,6 +204,7 @@ std::vector<std::string> IniFile::keys(std::string_view section) const {
 }
 
 void IniFile::insertLine(std::size_t at, std::string text) {
+  indexed_ = false;
   // The line before gains an end if it was the unterminated last line.
   if (at > 0 && origins_[at - 1].eol.empty()) origins_[at - 1].eol = newline_;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(text));
@@ -216,6 +244,7 @@ void IniFile::writeBool(std::string_view section, std::string_view key, bool val
 void IniFile::eraseKey(std::string_view section, std::string_view key) {
   auto i = findKey(section, key);
   if (i == npos) return;
+  indexed_ = false;
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
   origins_.erase(origins_.begin() + static_cast<std::ptrdiff_t>(i));
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varnok {
@@ -17,10 +18,13 @@ class IniFile {
  public:
   IniFile() = default;
   explicit IniFile(std::filesystem::path path);  // loads if the file exists
+  // A profile given as GBK text (exists() is true), for settings that do not come from a file.
+  static IniFile fromText(std::string_view gbkText);
 
   const std::filesystem::path& path() const { return path_; }
   bool exists() const { return exists_; }
 
+  bool hasSection(std::string_view section) const;
   bool hasKey(std::string_view section, std::string_view key) const;
   std::string readString(std::string_view section, std::string_view key, std::string_view def = {}) const;
   // Integer as StrToIntDef: a value that is not an integer gives the default.
@@ -51,12 +55,19 @@ class IniFile {
   std::size_t sectionEnd(std::size_t header) const;
   std::size_t findKey(std::string_view section, std::string_view key) const;
   void insertLine(std::size_t at, std::string text);
+  void parseText(std::string_view gbkText);
+  // Lookups go through an index of the first section of each name and its first keys, so that
+  // reading thousands of keys (the grid columns) stays linear; every write drops the index.
+  void buildIndex() const;
 
   std::filesystem::path path_;
   mutable bool exists_ = false;
   std::vector<std::string> lines_;  // UTF-8, without line ends
   std::vector<LineOrigin> origins_;  // parallel to lines_
   std::string newline_ = "\r\n";     // line end of the file as loaded, used for new lines
+  mutable bool indexed_ = false;
+  mutable std::unordered_map<std::string, std::size_t> sectionIndex_;  // lower-case name -> header line
+  mutable std::unordered_map<std::string, std::size_t> keyIndex_;      // lower-case "section\nkey" -> line
 };
 
 }  // namespace varnok

@@ -20,7 +20,7 @@ std::string lower(std::string_view s) {
 
 }  // namespace
 
-ColumnOrder columnOrder(const GridModel& grid, const IniSnapshot& ini) {
+ColumnOrder columnOrder(const GridModel& grid, const IniFile& ini) {
   ColumnOrder out;
   const int n = grid.columnCount();
   std::vector<bool> seen(static_cast<size_t>(n), false);
@@ -41,7 +41,7 @@ ColumnOrder columnOrder(const GridModel& grid, const IniSnapshot& ini) {
 }
 
 std::vector<std::string> applyColumns(GridModel& grid, std::span<TDataControl* const> bindings,
-                                      const IniSnapshot& ini, ColumnMode mode) {
+                                      const IniFile& ini, ColumnMode mode) {
   std::vector<std::string> problems;
   if (!ini.exists()) return problems;
   GridUpdate update(grid);
@@ -93,7 +93,7 @@ std::vector<std::string> applyColumns(GridModel& grid, std::span<TDataControl* c
   return problems;
 }
 
-std::vector<std::string> checkGridSection(const GridInfo& info, const IniSnapshot& ini) {
+std::vector<std::string> checkGridSection(const GridInfo& info, const IniFile& ini) {
   std::vector<std::string> out;
   const auto section = std::string(info.name);
   if (!ini.hasSection(section)) {

@@ -5,7 +5,7 @@
 
 #include "window/grid_catalog.h"
 #include "window/grid_model.h"
-#include "window/ini_snapshot.h"
+#include "shell/ini_file.h"
 
 namespace varnok {
 
@@ -36,17 +36,17 @@ struct ColumnOrder {
   std::vector<int> target;
   bool fellBack = false;
 };
-ColumnOrder columnOrder(const GridModel& grid, const IniSnapshot& ini);
+ColumnOrder columnOrder(const GridModel& grid, const IniFile& ini);
 
 // Applies a grid's section: order, captions, field positions of the bindings, alignment, kind,
 // width, and visibility and editing by mode. Nothing happens when the file does not exist.
 // Returns what was wrong with the section (nothing for a sound one).
 std::vector<std::string> applyColumns(GridModel& grid, std::span<TDataControl* const> bindings,
-                                      const IniSnapshot& ini, ColumnMode mode);
+                                      const IniFile& ini, ColumnMode mode);
 
 // Everything an installation's section of one grid lacks or has wrong: missing section or keys,
 // keys of unknown columns, field names the binding does not know, a broken order, the UID and
 // FlagLock columns not hidden, and the specialty grid's fixed positions.
-std::vector<std::string> checkGridSection(const GridInfo& grid, const IniSnapshot& ini);
+std::vector<std::string> checkGridSection(const GridInfo& grid, const IniFile& ini);
 
 }  // namespace varnok

@@ -75,7 +75,7 @@ GridModel& TDataControl::requireGrid() const {
 
 bool TDataControl::validPosition(int pos) const { return pos >= 0 && pos < kUnbound && pos < grid_->columnCount(); }
 
-void TDataControl::Bind(GridModel& grid, const IniSnapshot& gridColumns) {
+void TDataControl::Bind(GridModel& grid, const IniFile& gridColumns) {
   grid_ = &grid;
   const auto order = columnOrder(grid, gridColumns);
   for (int i = 0; i < grid.columnCount(); ++i) {
@@ -239,7 +239,7 @@ TZMRecord::TZMRecord(const TFBFXDataItem& item) {
   feeLines_.assign(item.feeLines());
 }
 
-void TChildDataControl::Bind(GridModel& grid, const IniSnapshot& gridColumns) {
+void TChildDataControl::Bind(GridModel& grid, const IniFile& gridColumns) {
   TDataControl::Bind(grid, gridColumns);
   grid.onDataChanged = [this] { rowsChanged(); };
 }
@@ -258,7 +258,7 @@ TFBFXDataControl::TFBFXDataControl(TFBFXDataList* list, TDEHLDataControl& normCo
                                    UiPort& ui, const EditMode& mode)
     : TDataControl(BindingKind::BillItems, list, ui, mode), normContents_(normContents), feeLines_(feeLines) {}
 
-void TFBFXDataControl::Bind(GridModel& grid, const IniSnapshot& gridColumns) {
+void TFBFXDataControl::Bind(GridModel& grid, const IniFile& gridColumns) {
   TDataControl::Bind(grid, gridColumns);
   grid.onFocusedRowChanged = [this](int row) { focusChanged(row); };
 }

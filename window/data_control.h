@@ -9,7 +9,7 @@
 #include "window/edit_rights.h"
 #include "window/grid_catalog.h"
 #include "window/grid_model.h"
-#include "window/ini_snapshot.h"
+#include "shell/ini_file.h"
 
 namespace varnok {
 
@@ -24,7 +24,7 @@ class TDataControl {
   TDataControl(const TDataControl&) = delete;
   TDataControl& operator=(const TDataControl&) = delete;
 
-  virtual void Bind(GridModel& grid, const IniSnapshot& gridColumns);
+  virtual void Bind(GridModel& grid, const IniFile& gridColumns);
   virtual void LoadRows();
   virtual void SaveRows();
   virtual void AddRow();
@@ -90,7 +90,7 @@ class TZMRecord : public RowData {
 class TChildDataControl : public TDataControl {
  public:
   using TDataControl::TDataControl;
-  void Bind(GridModel& grid, const IniSnapshot& gridColumns) override;
+  void Bind(GridModel& grid, const IniFile& gridColumns) override;
 
  protected:
   void rowsChanged() override;
@@ -110,7 +110,7 @@ class TFBFXDataControl : public TDataControl {
  public:
   TFBFXDataControl(TFBFXDataList* list, TDEHLDataControl& normContents, TDEQFDataControl& feeLines, UiPort& ui,
                    const EditMode& mode);
-  void Bind(GridModel& grid, const IniSnapshot& gridColumns) override;
+  void Bind(GridModel& grid, const IniFile& gridColumns) override;
   void LoadRows() override;
 
   TDEHLDataControl& normContentBinding() { return normContents_; }

@@ -12,7 +12,7 @@ constexpr const char* kFbfxPages = "CxPCfbfx";
 constexpr const char* kRcjPage = "CxTSrcj";
 constexpr const char* kCsxmPage = "CxTCSXM";
 
-void applyTabsOf(Widget& control, const IniSnapshot& config, bool tender) {
+void applyTabsOf(Widget& control, const IniFile& config, bool tender) {
   for (auto& page : control.children) {
     if (page.kind != WidgetKind::Page) continue;
     page.caption = config.readString("TabCaption", page.name, page.caption);
@@ -22,7 +22,7 @@ void applyTabsOf(Widget& control, const IniSnapshot& config, bool tender) {
   }
 }
 
-bool buttonVisible(const Widget& b, const std::string& key, const IniSnapshot& config, const EditMode& mode) {
+bool buttonVisible(const Widget& b, const std::string& key, const IniFile& config, const EditMode& mode) {
   if (mode.design) return true;
   const auto section = buttonSection(b.tag, mode.tender);
   if (section.empty()) return false;
@@ -30,7 +30,7 @@ bool buttonVisible(const Widget& b, const std::string& key, const IniSnapshot& c
   return config.readBool(section, key, pdf);
 }
 
-void applyBar(Widget& bar, const std::string& key, int size, const IniSnapshot& config, const EditMode& mode) {
+void applyBar(Widget& bar, const std::string& key, int size, const IniFile& config, const EditMode& mode) {
   int buttons = 0, hidden = 0;
   for (auto& b : bar.children) {
     if (b.kind != WidgetKind::Button) continue;
@@ -51,7 +51,7 @@ void forPanels(Widget& parent, const auto& f) {
 
 }  // namespace
 
-void applyTabConfig(Widget& mainPages, const IniSnapshot& config, bool tender) { applyTabsOf(mainPages, config, tender); }
+void applyTabConfig(Widget& mainPages, const IniFile& config, bool tender) { applyTabsOf(mainPages, config, tender); }
 
 std::string buttonSection(int tag, bool tender) {
   const std::string side = tender ? "Zb" : "Tb";
@@ -69,7 +69,7 @@ std::string buttonSection(int tag, bool tender) {
   }
 }
 
-void applyButtonConfig(Widget& mainPages, const IniSnapshot& config, const EditMode& mode) {
+void applyButtonConfig(Widget& mainPages, const IniFile& config, const EditMode& mode) {
   for (auto& p : mainPages.children) {
     if (p.kind != WidgetKind::Page) continue;
     const int size = p.name == kRcjPage ? 4 : 6;
@@ -121,14 +121,14 @@ void applyDesignParts(Widget& mainPages, const EditMode& mode) {
     }
 }
 
-void applyWindowConfig(Widget& mainPages, const IniSnapshot& config, const EditMode& mode) {
+void applyWindowConfig(Widget& mainPages, const IniFile& config, const EditMode& mode) {
   applyTabConfig(mainPages, config, mode.tender);
   applyDesignParts(mainPages, mode);
   applyButtonConfig(mainPages, config, mode);
 }
 
 namespace {
-void addTabRows(const Widget& control, const IniSnapshot& config, int depth, std::vector<TabDialogRow>& rows) {
+void addTabRows(const Widget& control, const IniFile& config, int depth, std::vector<TabDialogRow>& rows) {
   for (const auto& page : control.children) {
     if (page.kind != WidgetKind::Page) continue;
     TabDialogRow row{page.caption, page.name, depth, {}};
@@ -141,7 +141,7 @@ void addTabRows(const Widget& control, const IniSnapshot& config, int depth, std
 }
 }  // namespace
 
-std::vector<TabDialogRow> tabDialogRows(const Widget& mainPages, const IniSnapshot& config) {
+std::vector<TabDialogRow> tabDialogRows(const Widget& mainPages, const IniFile& config) {
   std::vector<TabDialogRow> rows;
   TabDialogRow first{"工程项目", "TcxPageControl", 0, {}};
   for (size_t i = 0; i < kTabDialogSections.size(); ++i)
@@ -174,7 +174,7 @@ int indexOfChoice(const std::array<const char*, N>& choices, const std::string& 
 }
 }  // namespace
 
-ColumnDialog openColumnDialog(const GridModel& grid, BindingKind kind, const IniSnapshot& ini, int defaultRowHeight) {
+ColumnDialog openColumnDialog(const GridModel& grid, BindingKind kind, const IniFile& ini, int defaultRowHeight) {
   ColumnDialog d;
   d.section = grid.name();
   d.fieldChoices = fieldChoices(kind);
@@ -236,7 +236,7 @@ void writeColumnDialog(const ColumnDialog& d, IniFile& ini) {
 }
 
 namespace {
-void addMenuRow(const MenuItem& m, int depth, const IniSnapshot& ini, std::vector<MenuDialogRow>& rows) {
+void addMenuRow(const MenuItem& m, int depth, const IniFile& ini, std::vector<MenuDialogRow>& rows) {
   MenuDialogRow r{m.name, m.caption, depth, {}};
   for (size_t p = 0; p < kMenuProfiles.size(); ++p) {
     r.checks[2 * p] = ini.readBool(kMenuProfiles[p], m.name + "Visible", false);
@@ -244,7 +244,7 @@ void addMenuRow(const MenuItem& m, int depth, const IniSnapshot& ini, std::vecto
   }
   rows.push_back(std::move(r));
 }
-void addMenuTree(const MenuItem& m, int depth, const IniSnapshot& ini, std::vector<MenuDialogRow>& rows) {
+void addMenuTree(const MenuItem& m, int depth, const IniFile& ini, std::vector<MenuDialogRow>& rows) {
   addMenuRow(m, depth, ini, rows);
   for (const auto& sub : m.items)
     if (!sub.separator) addMenuTree(sub, depth + 1, ini, rows);
@@ -252,7 +252,7 @@ void addMenuTree(const MenuItem& m, int depth, const IniSnapshot& ini, std::vect
 }  // namespace
 
 std::vector<MenuDialogRow> menuDialogRows(const std::vector<MenuItem>& menuBar, const std::vector<MenuItem>& toolbar,
-                                          const IniSnapshot& ini) {
+                                          const IniFile& ini) {
   std::vector<MenuDialogRow> rows;
   for (const auto& m : menuBar) addMenuTree(m, 0, ini, rows);
   for (const auto& t : toolbar)

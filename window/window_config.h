@@ -8,24 +8,24 @@
 #include "window/edit_rights.h"
 #include "window/grid_catalog.h"
 #include "window/grid_model.h"
-#include "window/ini_snapshot.h"
+#include "shell/ini_file.h"
 #include "window/window_layout.h"
 
 namespace varnok {
 
 // Tab captions and visibility from Config.ini, recursively over the page controls on pages.
-void applyTabConfig(Widget& mainPages, const IniSnapshot& config, bool tender);
+void applyTabConfig(Widget& mainPages, const IniFile& config, bool tender);
 
 // Parts of the window that only design mode opens: the norm-content and fee-line areas with
 // their splitters, the rate option boxes and the sub-grids' button bars.
 void applyDesignParts(Widget& mainPages, const EditMode& mode);
 
 // Visibility of every command button and of the bars that hold them.
-void applyButtonConfig(Widget& mainPages, const IniSnapshot& config, const EditMode& mode);
+void applyButtonConfig(Widget& mainPages, const IniFile& config, const EditMode& mode);
 
 // The window's part of applying the configuration, after the grid columns: tab captions and
 // visibility, the design-mode parts, then the command buttons.
-void applyWindowConfig(Widget& mainPages, const IniSnapshot& config, const EditMode& mode);
+void applyWindowConfig(Widget& mainPages, const IniFile& config, const EditMode& mode);
 
 // The Config.ini section that decides a button of this tag in this mode; empty for tags that
 // only design mode shows.
@@ -43,7 +43,7 @@ struct TabDialogRow {
 inline constexpr std::array<const char*, 14> kTabDialogSections = {
     "ZbVisibel", "TbVisibel", "ZbAdd", "ZbInsert", "ZbDel", "ZbDelALL", "ZbImport", "ZbExport",
     "TbAdd",     "TbInsert",  "TbDel", "TbDelALL", "TbImport", "TbExport"};
-std::vector<TabDialogRow> tabDialogRows(const Widget& mainPages, const IniSnapshot& config);
+std::vector<TabDialogRow> tabDialogRows(const Widget& mainPages, const IniFile& config);
 void writeTabDialog(const std::vector<TabDialogRow>& rows, IniFile& config);
 
 // 网格列设置 for one grid.
@@ -69,7 +69,7 @@ struct ColumnDialog {
 inline constexpr std::array<const char*, 4> kTypeChoices = {"0-字符型", "1-整型", "2-浮点型", "3-自动增长"};
 inline constexpr std::array<const char*, 3> kHAlignChoices = {"左对齐", "右对齐", "居中"};
 inline constexpr std::array<const char*, 3> kVAlignChoices = {"上对齐", "下对齐", "居中"};
-ColumnDialog openColumnDialog(const GridModel& grid, BindingKind kind, const IniSnapshot& gridColumns,
+ColumnDialog openColumnDialog(const GridModel& grid, BindingKind kind, const IniFile& gridColumns,
                               int defaultRowHeight);
 // OK: every row's keys, "_Order" from the row's place, then the grid-level values. A kind or
 // alignment stored outside its choices is shown as its number and written back unchanged.
@@ -84,7 +84,7 @@ struct MenuDialogRow {
   std::array<bool, 8> checks{};  // 可见 and 可用 of each profile in the order above
 };
 std::vector<MenuDialogRow> menuDialogRows(const std::vector<MenuItem>& menuBar, const std::vector<MenuItem>& toolbar,
-                                          const IniSnapshot& menuSet);
+                                          const IniFile& menuSet);
 void writeMenuDialog(const std::vector<MenuDialogRow>& rows, IniFile& menuSet);
 
 }  // namespace varnok

@@ -13,7 +13,7 @@ namespace {
 // Everything the project window reads from the installation, checked in both modes.
 std::vector<std::string> checkWindow(const std::filesystem::path& home) {
   std::vector<std::string> problems;
-  const IniSnapshot columns(home / kGridColumnsFile);
+  const IniFile columns(home / kGridColumnsFile);
   if (!columns.exists()) return {fmt::format("{} is missing: the project window cannot open", kGridColumnsFile)};
   for (const auto& info : gridCatalog()) {
     for (auto& p : checkGridSection(info, columns)) problems.push_back(std::move(p));
@@ -22,11 +22,11 @@ std::vector<std::string> checkWindow(const std::filesystem::path& home) {
       for (auto& p : applyColumns(*grid, {}, columns, mode)) problems.push_back(std::move(p));
     }
   }
-  const IniSnapshot config(home / "Config.ini");
+  const IniFile config(home / "Config.ini");
   for (const auto& row : tabDialogRows(projectWindowLayout(), config))
     if (row.name != "TcxPageControl" && !config.hasKey("TabCaption", row.name))
       problems.push_back(fmt::format("Config.ini [TabCaption] has no caption for {}", row.name));
-  const IniSnapshot menus(home / "MenuSet.ini");
+  const IniFile menus(home / "MenuSet.ini");
   for (const auto& row : menuDialogRows(mainMenuBarLayout(), mainToolbarLayout(), menus))
     for (const char* profile : kMenuProfiles)
       if (!menus.hasKey(profile, row.name + "Visible"))

@@ -15,7 +15,7 @@ struct Configured {
   TGCHZDataControl binding{&list, ui, mode};
   std::vector<std::string> problems;
 
-  Configured(const IniSnapshot& ini, ColumnMode m) {
+  Configured(const IniFile& ini, ColumnMode m) {
     binding.Bind(*grid, ini);
     TDataControl* b = &binding;
     problems = applyColumns(*grid, std::span(&b, 1), ini, m);
@@ -113,7 +113,7 @@ TEST(ColumnConfig, AnOrderThatIsNoPermutationFallsBackToTheDesign) {
 }
 
 TEST(ColumnConfig, MissingFileChangesNothing) {
-  IniSnapshot missing(std::filesystem::path("/nonexistent/GridColumns.ini"));
+  IniFile missing(std::filesystem::path("/nonexistent/GridColumns.ini"));
   Configured c(missing, ColumnMode::Tender);
   EXPECT_TRUE(c.problems.empty());
   EXPECT_EQ(c.binding.fieldPosition("项目名称"), TDataControl::kUnbound);

@@ -22,7 +22,7 @@ struct Bound {
   std::unique_ptr<TDEQFDataControl> fee;
   std::unique_ptr<TDataControl> binding;
 
-  Bound(const char* gridName, const IniSnapshot& ini, bool tender = true, bool design = false) {
+  Bound(const char* gridName, const IniFile& ini, bool tender = true, bool design = false) {
     mode = {tender, design};
     const auto& info = *findGrid(gridName);
     grid = createGrid(info);
@@ -60,7 +60,7 @@ struct BillSet {
   TDEQFDataControl fee{ui, mode};
   TFBFXDataControl bill{&list, norm, fee, ui, mode};
 
-  explicit BillSet(const IniSnapshot& ini, bool tender = false) {
+  explicit BillSet(const IniFile& ini, bool tender = false) {
     mode.tender = tender;
     const auto cm = tender ? ColumnMode::Tender : ColumnMode::Bid;
     bill.Bind(*grid, ini);

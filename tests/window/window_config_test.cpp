@@ -18,7 +18,7 @@ const Widget& at(const Widget& root, const char* name) {
 }
 
 TEST(WindowConfig, MissingConfigShowsEveryTabAndOnlyTheLookUpButtons) {
-  IniSnapshot none(std::filesystem::path("/nonexistent/Config.ini"));
+  IniFile none(std::filesystem::path("/nonexistent/Config.ini"));
   auto w = projectWindowLayout();
   applyTabConfig(w, none, true);
   applyButtonConfig(w, none, {true, false});
@@ -120,7 +120,7 @@ TEST(WindowConfig, DesignModeParts) {
 }
 
 TEST(WindowConfig, BundledConfigurationPerSide) {
-  const IniSnapshot config(bundledInstallation() / "Config.ini");
+  const IniFile config(bundledInstallation() / "Config.ini");
   struct Case { EditMode mode; std::vector<std::pair<const char*, bool>> visible; };
   const Case cases[] = {
       {{true, false}, {{"CxTStbsm", false}, {"CxTSFB", false}, {"CxTSjgcl", true}, {"pnljzb", false}, {"pnlJZBtn", true}}},
@@ -139,7 +139,7 @@ TEST(WindowConfig, TabDialogDefaultsToTickedAndWritesEveryRow) {
   TempDir dir;
   writeBytes(dir / "Config.ini", "[Other]\r\nTimeOut=10\r\n[ZbVisibel]\r\nCxTSFB=0\r\n");
   auto w = projectWindowLayout();
-  const auto rows = tabDialogRows(w, IniSnapshot(dir / "Config.ini"));
+  const auto rows = tabDialogRows(w, IniFile(dir / "Config.ini"));
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[0].caption, "工程项目");
   EXPECT_EQ(rows[0].name, "TcxPageControl");
@@ -159,7 +159,7 @@ TEST(WindowConfig, TabDialogDefaultsToTickedAndWritesEveryRow) {
   IniFile config(dir / "Config.ini");
   writeTabDialog(edited, config);
   config.save();
-  IniSnapshot after(dir / "Config.ini");
+  IniFile after(dir / "Config.ini");
   EXPECT_EQ(after.readString("Other", "TimeOut"), "10");
   EXPECT_EQ(after.readString("TabCaption", "CxTSflsz"), "取费");
   EXPECT_EQ(after.readString("ZbAdd", "CxTSflsz"), "1");
@@ -178,11 +178,11 @@ TEST(WindowConfig, ColumnDialogRoundTripsAndTheVerticalAlignmentQuirk) {
                        "colTotal_Alignment_Vert=1\r\ncolRemark_Type=9\r\ncolName_FlagSave=项目名称\r\n"
                        "DefaultRows=30\r\n"));
   auto grid = createGrid(*findGrid("DataViewgchz"));
-  applyColumns(*grid, {}, IniSnapshot(dir / "GridColumns.ini"), ColumnMode::Design);
+  applyColumns(*grid, {}, IniFile(dir / "GridColumns.ini"), ColumnMode::Design);
   const int nameCol = grid->columnByName("colName");
   EXPECT_EQ(grid->column(nameCol).vAlign, VAlign::Center);
 
-  auto d = openColumnDialog(*grid, BindingKind::Summary, IniSnapshot(dir / "GridColumns.ini"), 22);
+  auto d = openColumnDialog(*grid, BindingKind::Summary, IniFile(dir / "GridColumns.ini"), 22);
   ASSERT_EQ(d.rows.size(), static_cast<size_t>(grid->columnCount()));
   const auto& nameRow = d.rows[static_cast<size_t>(nameCol)];
   EXPECT_TRUE(nameRow.zbVisible);
@@ -205,7 +205,7 @@ TEST(WindowConfig, ColumnDialogRoundTripsAndTheVerticalAlignmentQuirk) {
   writeColumnDialog(d, file);
   file.save();
 
-  IniSnapshot after(dir / "GridColumns.ini");
+  IniFile after(dir / "GridColumns.ini");
   EXPECT_EQ(after.readInteger("DataViewgchz", "colName_Order", -1), nameCol - 1);
   EXPECT_EQ(after.readInteger("DataViewgchz", "colName_Alignment_Vert", -1), 0);
   EXPECT_EQ(after.readInteger("DataViewgchz", "colRemark_Type", -1), 9);
@@ -238,7 +238,7 @@ TEST(WindowConfig, MenuDialogWritesEveryItem) {
   tools[0].name = "TspNew";
   tools[0].caption = "新建";
   tools[1].separator = true;
-  const auto rows = menuDialogRows(bar, tools, IniSnapshot(dir / "MenuSet.ini"));
+  const auto rows = menuDialogRows(bar, tools, IniFile(dir / "MenuSet.ini"));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[1].name, "TbxSave");
   EXPECT_EQ(rows[1].depth, 1);
@@ -259,8 +259,8 @@ TEST(WindowConfig, MenuDialogWritesEveryItem) {
 }
 
 TEST(WindowConfig, BundledFilesCoverTheWindowAndTheMenus) {
-  const IniSnapshot config(bundledInstallation() / "Config.ini");
-  const IniSnapshot menus(bundledInstallation() / "MenuSet.ini");
+  const IniFile config(bundledInstallation() / "Config.ini");
+  const IniFile menus(bundledInstallation() / "MenuSet.ini");
   ASSERT_TRUE(config.exists());
   ASSERT_TRUE(menus.exists());
   EXPECT_EQ(config.readString("Other", "TimeOut"), "10000");

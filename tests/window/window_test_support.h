@@ -8,7 +8,7 @@
 #include "support/scripted_ui.h"
 #include "window/data_control.h"
 #include "window/grid_catalog.h"
-#include "window/ini_snapshot.h"
+#include "shell/ini_file.h"
 
 namespace varnok::test {
 
@@ -16,11 +16,11 @@ inline std::filesystem::path bundledHome() { return std::filesystem::path(VARNOK
 inline std::filesystem::path bundledInstallation() {
   return std::filesystem::path(VARNOK_FIXTURES).parent_path().parent_path() / "installation" / "default";
 }
-inline const IniSnapshot& bundledGridColumns() {
-  static const IniSnapshot ini(bundledInstallation() / "GridColumns.ini");
+inline const IniFile& bundledGridColumns() {
+  static const IniFile ini(bundledInstallation() / "GridColumns.ini");
   return ini;
 }
 // A profile file written in UTF-8 in the test, read as the program reads GBK files.
-inline IniSnapshot iniFromText(std::string_view utf8) { return IniSnapshot::fromText(utf8ToGbk(utf8)); }
+inline IniFile iniFromText(std::string_view utf8) { return IniFile::fromText(utf8ToGbk(utf8)); }
 
 }  // namespace varnok::test
