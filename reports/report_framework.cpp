@@ -389,6 +389,14 @@ std::unique_ptr<TReportBase> TReportFactory::create(const std::string& code) con
   throw VarnokError(fmt::format("Impl [{}] not exist.", code));
 }
 
+const std::vector<ScriptFunction>& registeredScriptFunctions() {
+  static const std::vector<ScriptFunction> functions = {
+      {"function RoundTo(value:Double;i:Integer):Variant;", "按位保留浮点数小数位位数"},
+      {"function RMB(Value:Double):string;", "人民币大写转换"},
+      {"function RMB2(Value:Double):string;", "人民币大写转换"}};
+  return functions;
+}
+
 std::string readDescriptorToken(const fs::path& templatePath) {
   fs::path rpm = templatePath;
   rpm.replace_extension(".rpm");

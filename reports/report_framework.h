@@ -203,6 +203,15 @@ struct ReportRunRequest {
 
 void runReport(ReportEnvironment& env, const TReportFactory& factory, const ReportRunRequest& request);
 
+// The functions every template may call beyond the built-in ones, as the designer lists them:
+// declaration and category. The expression evaluator implements them (names without regard
+// to case, arguments taken as texts).
+struct ScriptFunction {
+  std::string declaration;
+  std::string category;
+};
+const std::vector<ScriptFunction>& registeredScriptFunctions();
+
 // A text as a report-variable expression: in single quotes, inner quotes doubled.
 std::string quoteVariable(const std::string& text);
 

@@ -152,16 +152,7 @@ const RegisterCommands kReportCommands([](CLI::App& app, CliEnv& env) {
   wm->add_option("--size", p->size, "font size in points (20)");
   wm->add_option("--lightness", p->lightness, "0 black … 100 white (80)");
   wm->callback([p] {
-    const std::filesystem::path stamp = std::filesystem::path(p->file).concat(".stamp.pdf");
-    struct Remove {
-      std::filesystem::path f;
-      ~Remove() {
-        std::error_code ec;
-        std::filesystem::remove(f, ec);
-      }
-    } cleanup{stamp};
-    reports::render::makeTextStampPdf(p->text, stamp, p->size, p->lightness);
-    reports::stampPdf(p->file, stamp);
+    reports::render::addWatermarkPdf(p->file, p->text, p->size, p->lightness);
   });
 });
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "reports/pdf_tools.h"
 #include "reports/render/page_painter.h"
 
 namespace varnok::reports::render {
@@ -90,6 +91,19 @@ void makeTextStampPdf(const std::string& text, const std::filesystem::path& file
   const double step = fm.height() * 6;
   for (double y = -h / 2; y <= h / 2; y += step) p.drawText(QPointF(-tw / 2, y), s);
   p.end();
+}
+
+void addWatermarkPdf(const std::filesystem::path& file, const std::string& text, double fontSize, int lightness) {
+  const std::filesystem::path stamp = std::filesystem::path(file).concat(".stamp.pdf");
+  struct Remove {
+    std::filesystem::path f;
+    ~Remove() {
+      std::error_code ec;
+      std::filesystem::remove(f, ec);
+    }
+  } cleanup{stamp};
+  makeTextStampPdf(text, stamp, fontSize, lightness);
+  stampPdf(file, stamp);
 }
 
 }  // namespace varnok::reports::render

@@ -38,4 +38,9 @@ std::string makeWatermarkPicture(const std::string& text, Rgb color, int widthPx
 void makeTextStampPdf(const std::string& text, const std::filesystem::path& file, double fontSize = 20,
                       int lightness = 80);
 
+// Stamps the text on every page of file (the document assembly's watermark call); the stamp
+// file lives beside file only while it is applied.
+void addWatermarkPdf(const std::filesystem::path& file, const std::string& text, double fontSize = 20,
+                     int lightness = 80);
+
 }  // namespace varnok::reports::render

@@ -4,6 +4,7 @@
 
 #include "data/records.h"
 #include "fake_measurer.h"
+#include "reports/fr3_reader.h"
 #include "reports/report_framework.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
@@ -267,6 +268,22 @@ TEST(ReportDescriptor, TokenFromTheRpmBesideTheTemplate) {
   EXPECT_EQ(readDescriptorToken(dir / "表1.fr3"), "gchz");
   EXPECT_EQ(readDescriptorToken(dir / "表2.fr3"), "");
   EXPECT_EQ(quoteVariable("it's"), "'it''s'");
+}
+
+TEST(ScriptFunctions, RegisteredWithTheirCategoriesAndCallableInAnyCase) {
+  const auto& fns = registeredScriptFunctions();
+  ASSERT_EQ(fns.size(), 3u);
+  EXPECT_EQ(fns[0].declaration, "function RoundTo(value:Double;i:Integer):Variant;");
+  EXPECT_EQ(fns[0].category, "按位保留浮点数小数位位数");
+  EXPECT_EQ(fns[2].category, "人民币大写转换");
+  ReportTemplate t = readTemplate("<TfrxReport><TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Height=\"20\">"
+                                  "<TfrxMemoView Name=\"X\" Width=\"600\" Height=\"20\" "
+                                  "Text=\"[rmb(12)]|[Rmb2('3.5')]|[ROUNDTO(2.345,-2)]\"/></TfrxReportTitle>"
+                                  "</TfrxReportPage></TfrxReport>");
+  test::FixedMeasurer m;
+  const LayoutResult r = layoutReport(t, ReportData(), m);
+  ASSERT_FALSE(r.pages.at(0).items.empty());
+  EXPECT_EQ(r.pages[0].items[0].lines.at(0), "壹拾贰元整|叁元伍角|2.35");
 }
 
 TEST(PdfViewer, MissingFileIsNotShown) {
