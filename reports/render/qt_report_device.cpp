@@ -17,6 +17,7 @@ namespace varnok::reports::render {
 
 void QtReportDevice::writePdf(const LayoutResult& layout, const std::filesystem::path& file) {
   render::writePdf(layout, file);
+  if (!fixedDate.empty()) makeDeterministic(file, fixedDate);
 }
 
 bool QtReportDevice::print(const LayoutResult& layout, bool showDialog) {
@@ -60,7 +61,8 @@ std::string makeWatermarkPicture(const std::string& text, Rgb color, int widthPx
     const double step = (200 + fm.height()) / std::sin(M_PI / 4);
     p.translate(img.width() / 2.0, img.height() / 2.0);
     p.rotate(-45);
-    for (double y = -diag; y <= diag; y += step) p.drawText(QPointF(-diag, y), row);
+    // one row through the centre, the others a step apart on both sides
+    for (double y = -std::floor(diag / step) * step; y <= diag; y += step) p.drawText(QPointF(-diag, y), row);
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);

@@ -17,6 +17,9 @@ class QtReportDevice : public ReportDevice {
   std::function<bool(QPrinter&)> choosePrinter;
   std::function<void(const LayoutResult&)> showPreview;
   std::function<void(const std::filesystem::path&)> openDesigner;
+  // A PDF date ("D:20240101000000Z"): every PDF gets it and an ID from its content, so equal
+  // reports give equal files. Empty: the real time.
+  std::string fixedDate;
 
   TextMeasurer& measurer() override { return measurer_; }
   void writePdf(const LayoutResult& layout, const std::filesystem::path& file) override;
