@@ -14,8 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return p;
   }();
   using namespace varnok::exlib;
-  TDataBaseFile db(":memory:", folder);
-  db.createSchema();
+  // One schema for all inputs (building it costs more than most inputs); emptied after each.
+  static TDataBaseFile db(":memory:", folder);
+  static const bool schema = (db.createSchema(), true);
+  (void)schema;
   TXMLUnionData reader(db, nullptr, ReaderOptions{size % 2 == 0, size % 3 == 0, folder});
   try {
     reader.loadBytes(std::string(reinterpret_cast<const char*>(data), size));
@@ -23,5 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ExchangeError&) {
     // Refusals are expected answers to bad files.
   }
+  db.commit();
+  for (const auto& t : stagingTables()) db.execute("Delete From [" + std::string(t.name) + "]");
   return 0;
 }

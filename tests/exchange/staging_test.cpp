@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cctype>
 #include <set>
 
 #include "exchange_support.h"
@@ -31,16 +31,27 @@ std::vector<std::string> fetchRendered(I_Exterior* ex, FetchMethod method, std::
   return render(fetch(ex, method, handle, fields), fields);
 }
 
-// Host UIDs of the provider fixture follow one pattern; anything else must be a fresh GUID.
+// Registry form in upper case: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+bool canonicalGuid(const std::string& t) {
+  if (t.size() != 38 || t.front() != '{' || t.back() != '}') return false;
+  for (size_t i = 1; i < 37; ++i) {
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash ? t[i] != '-' : !(std::isdigit(static_cast<unsigned char>(t[i])) || (t[i] >= 'A' && t[i] <= 'F')))
+      return false;
+  }
+  return true;
+}
+
+// Host UIDs of the provider fixture read "{X0000000-0000-4000-8000-0000000000NN}" and are shown as
+// "XNN"; anything else must be a fresh GUID.
 std::vector<std::string> uids(const MemRowSet& rows) {
-  static const std::regex host(R"(\{[0-9A-F]0000000-0000-4000-8000-0000000000[0-9]{2}\})");
-  static const std::regex canonical(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})");
   std::vector<std::string> out;
   for (int r = 0; r < rows.RowCount(); ++r) {
     EXPECT_EQ(rows.kind(r, "UID"), exchange::FieldKind::Guid) << "row " << r;
     const std::string text = rows.text(r, "UID");
-    if (std::regex_match(text, host)) out.push_back(text.substr(1, 1) + text.substr(35, 2));
-    else out.push_back(std::regex_match(text, canonical) ? "new" : "bad:" + text);
+    if (!canonicalGuid(text)) out.push_back("bad:" + text);
+    else if (text.substr(2, 33) == "0000000-0000-4000-8000-0000000000") out.push_back(text.substr(1, 1) + text.substr(35, 2));
+    else out.push_back("new");
   }
   return out;
 }
@@ -284,7 +295,11 @@ TEST_F(StagedFileTest, StagingFileThatCannotBeCreatedIsLoggedAndYieldsNoRows) {
   const std::string log = home.log();
   EXPECT_NE(log.find(": CreateDB"), std::string::npos) << log;
   EXPECT_NE(log.find(": ExcuteSQL: "), std::string::npos) << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}: CreateDB)")));
+  // "yyyy-mm-dd hh:mm:ss: message"
+  ASSERT_GT(log.size(), 21u);
+  for (size_t i : {4u, 7u}) EXPECT_EQ(log[i], '-');
+  for (size_t i : {13u, 16u}) EXPECT_EQ(log[i], ':');
+  EXPECT_EQ(log.substr(19, 10), ": CreateDB");
 }
 
 TEST_F(StagedFileTest, HasBRateTakesRatesFromTheBRateAttributesOutsideConstructionWorks) {
