@@ -133,7 +133,7 @@ bool TDataBaseFile::insert(Tbl table, const SqlValue* values, size_t count) {
       case SqlValue::Int: sqlite3_bind_int64(stmt, pos, v.i); break;
       case SqlValue::Double: sqlite3_bind_double(stmt, pos, v.d); break;
       case SqlValue::Text:
-        sqlite3_bind_text(stmt, pos, v.text.data() ? v.text.data() : "", static_cast<int>(v.text.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, pos, v.text ? v.text : "", static_cast<int>(v.length), SQLITE_STATIC);
         break;
     }
   }

@@ -11,17 +11,20 @@
 
 namespace varnok::exlib {
 
-// One value bound to an insert. Text is GBK and must outlive the insert call.
+// One value bound to an insert. Text is GBK and must outlive the insert call. Made only through
+// the factories; trivially constructible so that a row buffer costs nothing to declare.
 struct SqlValue {
-  enum Kind : std::uint8_t { Null, Int, Double, Text } kind = Null;
-  std::int64_t i = 0;
-  double d = 0;
-  std::string_view text;
+  enum Kind : std::uint8_t { Null, Int, Double, Text };
+  Kind kind;
+  std::int64_t i;
+  double d;
+  const char* text;
+  size_t length;
 
-  static SqlValue null() { return {}; }
-  static SqlValue integer(std::int64_t v) { SqlValue s; s.kind = Int; s.i = v; return s; }
-  static SqlValue number(double v) { SqlValue s; s.kind = Double; s.d = v; return s; }
-  static SqlValue str(std::string_view v) { SqlValue s; s.kind = Text; s.text = v; return s; }
+  static SqlValue null() { return {Null, 0, 0, nullptr, 0}; }
+  static SqlValue integer(std::int64_t v) { return {Int, v, 0, nullptr, 0}; }
+  static SqlValue number(double v) { return {Double, 0, v, nullptr, 0}; }
+  static SqlValue str(std::string_view v) { return {Text, 0, 0, v.data(), v.size()}; }
 };
 
 // The staging file: one SQLite connection and the handle counter. Failures are logged to the

@@ -23,11 +23,11 @@ struct TXMLUnionData::Section {
 
 namespace {
 
-constexpr size_t kMaxColumns = 48;
+constexpr size_t kMaxColumns = 41;  // the item tables'
 
 // A row under construction; Handle, PHandle and UID are filled by stage().
 struct Row {
-  std::array<SqlValue, kMaxColumns> v;
+  std::array<SqlValue, kMaxColumns> v;  // left uninitialised: only the first n are used
   size_t n = 3;
   void text(std::string_view t) { v[n++] = SqlValue::str(t); }
   void number(std::optional<double> d) { v[n++] = d ? SqlValue::number(*d) : SqlValue::null(); }
