@@ -327,16 +327,16 @@ class Engine : public ExprContext {
           node->header = pendingHeader;
           node->groupHeaders = pendingGroups;
           node->groupFooters.assign(pendingGroups.size(), nullptr);
-          for (size_t i = 0; i < pendingGroups.size(); ++i) openGroups.emplace_back(node.get(), i);
           pendingHeader = nullptr;
           pendingGroups.clear();
           if (!b->dataSetName.empty()) {
             node->table = data_.find(b->dataSetName);
-            if (!node->table) {
+            if (!node->table) {  // the band goes, and with it its header and groups
               warnOnce(fmt::format("{}：数据集 {} 不存在，带区不打印", b->name, b->dataSetName));
               break;
             }
           }
+          for (size_t i = 0; i < node->groupHeaders.size(); ++i) openGroups.emplace_back(node.get(), i);
           DataNode* raw = node.get();
           nodes_.push_back(std::move(node));
           if (b->kind == BandKind::MasterData || (b->kind == BandKind::DetailData && !lastMaster) ||

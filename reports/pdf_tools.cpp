@@ -34,8 +34,9 @@ std::unique_ptr<QPDF> open(const fs::path& file) {
 // Writes through a temporary file beside the target, so a failure never leaves half a file.
 void writeSafely(QPDF& pdf, const fs::path& target, const std::function<void(QPDFWriter&)>& setup = {}) {
   const fs::path tmp = target.string() + ".tmp";
+  const std::string tmpName = tmp.string();  // the writer keeps the pointer until write()
   try {
-    QPDFWriter w(pdf, tmp.string().c_str());
+    QPDFWriter w(pdf, tmpName.c_str());
     if (setup) setup(w);
     w.write();
   } catch (const std::exception& e) {

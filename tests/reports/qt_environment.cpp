@@ -7,3 +7,6 @@ const bool kOffscreen = [] {
   return true;
 }();
 }  // namespace
+
+// fontconfig, loaded by Qt, keeps its configuration until the process ends; that is not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

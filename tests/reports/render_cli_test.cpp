@@ -29,7 +29,8 @@ Shell sh(const std::string& command) {
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 const fs::path kFixtures = fs::path(VARNOK_FIXTURES) / "reports";
-const std::string kCli = std::string("XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen ") + VARNOK_CLI;
+const std::string kCli = "XDG_RUNTIME_DIR=/tmp QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=" +
+                         (kFixtures / "lsan.supp").string() + " " + VARNOK_CLI;
 
 std::string render(const TempDir& dir, const std::string& name, const std::string& extra = "") {
   const fs::path out = dir / (name + ".pdf");
