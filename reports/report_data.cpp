@@ -1,7 +1,5 @@
 #include "reports/report_data.h"
 
-#include <qpdf/JSON.hh>
-
 #include <algorithm>
 #include <cmath>
 
@@ -92,65 +90,180 @@ DataTable* ReportData::find(std::string_view name) {
 
 const DataTable* ReportData::find(std::string_view name) const { return const_cast<ReportData*>(this)->find(name); }
 
-ReportData readDataJson(std::string_view json) {
-  JSON root;
-  try {
-    root = JSON::parse(std::string(json));
-  } catch (const std::exception& e) {
-    throw VarnokError(fmt::format("数据文件不是有效的 JSON：{}", e.what()));
-  }
-  if (!root.isDictionary()) throw VarnokError("数据文件的顶层必须是对象：数据集名称 → 行数组");
-  ReportData data;
-  std::string error;
-  root.forEachDictItem([&](const std::string& name, JSON rows) {
-    if (!error.empty()) return;
-    if (!rows.isArray()) {
-      error = fmt::format("数据集 {} 必须是行对象的数组", name);
-      return;
+namespace {
+
+// A small JSON reader for data files: objects keep their member order, which becomes the
+// field order of the tables.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view s) : s_(s) {}
+
+  ReportData document() {
+    ReportData data;
+    expect('{');
+    if (!peekIs('}')) {
+      do {
+        const std::string name = string();
+        expect(':');
+        table(data.add(name));
+      } while (take(','));
     }
-    DataTable& table = data.add(name);
-    rows.forEachArrayItem([&](JSON row) {
-      if (!error.empty()) return;
-      if (!row.isDictionary()) {
-        error = fmt::format("数据集 {} 的行必须是对象", name);
-        return;
+    expect('}');
+    space();
+    if (p_ != s_.size()) fail("多余的内容");
+    return data;
+  }
+
+ private:
+  [[noreturn]] void fail(std::string_view what) const {
+    throw VarnokError(fmt::format("数据文件不是有效的 JSON（位置 {}）：{}", p_, what));
+  }
+  void space() {
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n')) ++p_;
+  }
+  bool peekIs(char c) {
+    space();
+    return p_ < s_.size() && s_[p_] == c;
+  }
+  bool take(char c) {
+    if (!peekIs(c)) return false;
+    ++p_;
+    return true;
+  }
+  void expect(char c) {
+    if (!take(c)) fail(fmt::format("缺少“{}”", c));
+  }
+
+  void table(DataTable& t) {
+    if (!take('[')) fail(fmt::format("数据集 {} 必须是行对象的数组", t.name()));
+    if (!peekIs(']')) {
+      do {
+        const int r = t.appendRow();
+        if (!take('{')) fail(fmt::format("数据集 {} 的行必须是对象", t.name()));
+        if (!peekIs('}')) {
+          do {
+            const std::string field = string();
+            expect(':');
+            FieldKind kind = FieldKind::Text;
+            const Value v = value(kind);
+            if (t.fieldIndex(field) < 0) t.addField(field, kind, 1 << 20);  // texts taken whole
+            try {
+              t.set(r, field, v);
+            } catch (const ExpressionError& e) {
+              fail(fmt::format("数据集 {} 第 {} 行：{}", t.name(), r + 1, e.what()));
+            }
+          } while (take(','));
+        }
+        expect('}');
+      } while (take(','));
+    }
+    expect(']');
+  }
+
+  Value value(FieldKind& kind) {
+    space();
+    if (p_ >= s_.size()) fail("缺少值");
+    const char c = s_[p_];
+    if (c == '"') {
+      kind = FieldKind::Text;
+      return string();
+    }
+    if (s_.substr(p_, 4) == "true" || s_.substr(p_, 5) == "false") {
+      kind = FieldKind::Boolean;
+      const bool b = s_[p_] == 't';
+      p_ += b ? 4 : 5;
+      return b;
+    }
+    if (s_.substr(p_, 4) == "null") {
+      p_ += 4;
+      return Value{};
+    }
+    const size_t start = p_;
+    while (p_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[p_])) || s_[p_] == '-' || s_[p_] == '+' ||
+                              s_[p_] == '.' || s_[p_] == 'e' || s_[p_] == 'E'))
+      ++p_;
+    auto d = tryParseDecimal(s_.substr(start, p_ - start));
+    if (p_ == start || !d) fail("值必须是文字、数值、真假或 null");
+    kind = FieldKind::Float;
+    return *d;
+  }
+
+  static void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  std::uint32_t hex4() {
+    if (p_ + 4 > s_.size()) fail("\\u 转义不完整");
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = s_[p_++];
+      const int d = std::isdigit(static_cast<unsigned char>(h)) ? h - '0'
+                    : (h >= 'a' && h <= 'f')                    ? h - 'a' + 10
+                    : (h >= 'A' && h <= 'F')                    ? h - 'A' + 10
+                                                                : -1;
+      if (d < 0) fail("\\u 转义无效");
+      v = v * 16 + static_cast<std::uint32_t>(d);
+    }
+    return v;
+  }
+
+  std::string string() {
+    expect('"');
+    std::string out;
+    while (true) {
+      if (p_ >= s_.size()) fail("文字没有结束");
+      const char c = s_[p_++];
+      if (c == '"') return out;
+      if (c != '\\') {
+        out += c;
+        continue;
       }
-      const int r = table.appendRow();
-      row.forEachDictItem([&](const std::string& field, JSON cell) {
-        if (!error.empty()) return;
-        std::string s;
-        bool b = false;
-        Value v;
-        FieldKind kind = FieldKind::Text;
-        if (cell.getString(s)) {
-          v = s;
-        } else if (cell.getNumber(s)) {
-          auto d = tryParseDecimal(s);
-          if (!d) {
-            error = fmt::format("数据集 {} 字段 {} 的数值 {} 无效", name, field, s);
-            return;
+      if (p_ >= s_.size()) fail("转义不完整");
+      const char e = s_[p_++];
+      switch (e) {
+        case '"': case '\\': case '/': out += e; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          std::uint32_t cp = hex4();
+          if (cp >= 0xD800 && cp <= 0xDBFF && s_.substr(p_, 2) == "\\u") {
+            p_ += 2;
+            const std::uint32_t low = hex4();
+            if (low >= 0xDC00 && low <= 0xDFFF) cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            else fail("代理对无效");
           }
-          v = *d;
-          kind = FieldKind::Float;
-        } else if (cell.getBool(b)) {
-          v = b;
-          kind = FieldKind::Boolean;
-        } else if (!cell.isNull()) {
-          error = fmt::format("数据集 {} 字段 {} 的值必须是文字、数值、真假或 null", name, field);
-          return;
+          if (cp >= 0xD800 && cp <= 0xDFFF) fail("代理对无效");
+          appendUtf8(out, cp);
+          break;
         }
-        // JSON texts are taken whole: the template, not the file, decides what fits
-        if (table.fieldIndex(field) < 0) table.addField(field, kind, 1 << 20);
-        try {
-          table.set(r, field, v);
-        } catch (const ExpressionError& e) {
-          error = fmt::format("数据集 {} 第 {} 行：{}", name, r + 1, e.what());
-        }
-      });
-    });
-  });
-  if (!error.empty()) throw VarnokError(error);
-  return data;
-}
+        default: fail("转义无效");
+      }
+    }
+  }
+
+  std::string_view s_;
+  size_t p_ = 0;
+};
+
+}  // namespace
+
+ReportData readDataJson(std::string_view json) { return JsonReader(json).document(); }
 
 }  // namespace varnok::reports

@@ -291,3 +291,22 @@ TEST(PdfViewer, MissingFileIsNotShown) {
   EXPECT_FALSE(showPdfModal(v, "/nonexistent/x.pdf", 1));
   EXPECT_TRUE(v.shown.empty());
 }
+
+TEST(ReportDataJson, KeepsFieldOrderKindsAndEscapes) {
+  const ReportData d = readDataJson(
+      "{\"Dataset\": [{\"名称\": \"a\\\"b\\u6c34\\ud83d\\ude00\", \"数量\": -1.5e1, \"是\": true, \"空\": null}],"
+      " \"Other\": []}");
+  const DataTable* t = d.find("dataset");
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->fields().size(), 4u);
+  EXPECT_EQ(t->fields()[0].name, "名称");
+  EXPECT_EQ(t->fields()[1].kind, FieldKind::Float);
+  EXPECT_EQ(t->fields()[2].kind, FieldKind::Boolean);
+  EXPECT_EQ(std::get<std::string>(t->get(0, 0)), "a\"b水\xF0\x9F\x98\x80");
+  EXPECT_EQ(std::get<double>(t->get(0, 1)), -15);
+  EXPECT_TRUE(isNull(t->get(0, 3)));
+  ASSERT_NE(d.find("Other"), nullptr);
+  for (const char* bad : {"", "[]", "{\"A\": {}}", "{\"A\": [1]}", "{\"A\": [{\"x\": tru}]}", "{\"A\": [{\"x\": \"\\ud800\"}]}",
+                          "{\"A\": []} x", "{\"A\": [{\"x\": \"open}]}"})
+    EXPECT_THROW(readDataJson(bad), VarnokError) << bad;
+}
