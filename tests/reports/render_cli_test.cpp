@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdio>
-#include <regex>
 
 #include "support/temp_dir.h"
 
@@ -46,9 +45,12 @@ std::string text(const std::string& pdf, const std::string& opts = "-layout") {
 
 int pages(const std::string& pdf) {
   const std::string info = sh("pdfinfo '" + pdf + "'").out;
-  std::smatch m;
-  if (!std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) return -1;
-  return std::stoi(m[1]);
+  // No std::regex: GCC 12 warns inside it under the sanitizers, and warnings are errors.
+  const size_t at = info.find("Pages:");
+  if (at == std::string::npos) return -1;
+  const size_t digits = info.find_first_of("0123456789", at);
+  if (digits == std::string::npos) return -1;
+  return std::stoi(info.substr(digits));
 }
 
 bool qpdfCheck(const std::string& pdf) { return sh("qpdf --check '" + pdf + "'").code == 0; }
