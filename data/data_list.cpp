@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "data/table_catalog.h"
 #include "data/table_file.h"
@@ -45,6 +46,11 @@ void TDataList::remove(int i) {
 }
 
 void TDataList::clear() { items_.clear(); }
+
+std::vector<std::unique_ptr<TDataItem>> TDataList::takeItems() {
+  for (auto& item : items_) item->owner_ = nullptr;
+  return std::exchange(items_, {});
+}
 
 int TDataList::indexOf(const TDataItem* item) const {
   for (size_t i = 0; i < items_.size(); ++i)

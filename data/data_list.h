@@ -37,6 +37,8 @@ class TDataList {
   int indexOfRecord(const std::uint8_t* data) const;
   // Replaces the content with byte copies of the other list's records (child lists not copied).
   void assign(const TDataList& other);
+  // Hands every item over to the caller and leaves the list empty.
+  std::vector<std::unique_ptr<TDataItem>> takeItems();
   // Appends an item made elsewhere (of this list's kind); returns its index.
   int append(std::unique_ptr<TDataItem> item);
   // Bytes the list takes in a table file.

@@ -1,5 +1,11 @@
 #include "window/data_control.h"
 
+#include <string_view>
+
+#include <cstring>
+
+#include <unordered_map>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -166,9 +172,21 @@ void TDataControl::SaveRows() {
   if (list_->layout().hasUid && validPosition(uidPos_))
     for (int r = 0; r < g.rowCount(); ++r)
       if (!parseGuid(g.cell(r, uidPos_))) g.setCell(r, uidPos_, guidToString(newGuid()));
-  list_->clear();
+  // A field no column shows keeps what its record held: a known row starts from its old record,
+  // so a commit never wipes data the grid cannot display. New rows start from the defaults.
+  const auto old = list_->takeItems();
+  std::unordered_map<std::string_view, const TDataItem*> byUid;
+  const bool keyed = list_->layout().hasUid && validPosition(uidPos_);
+  if (keyed)
+    for (const auto& it : old) byUid.emplace(std::string_view(reinterpret_cast<const char*>(it->data()), 16), it.get());
   for (int r = 0; r < g.rowCount(); ++r) {
     auto item = list_->newItem();
+    if (keyed) {
+      const auto uid = parseGuid(g.cell(r, uidPos_));
+      const auto found = uid ? byUid.find(std::string_view(reinterpret_cast<const char*>(uid->bytes.data()), 16))
+                             : byUid.end();
+      if (found != byUid.end()) std::memcpy(item->data(), found->second->data(), item->size());
+    }
     takeCells(r, *item);
     rowSaved(r, *item);
     list_->append(std::move(item));

@@ -181,7 +181,7 @@ TEST(DataControl, TextIsCutToItsWidthInBytes) {
   }
 }
 
-TEST(DataControl, HiddenColumnsKeepTheirFieldsColumnlessFieldsAreReset) {
+TEST(DataControl, FieldsOfHiddenColumnsAndWithoutColumnsKeepTheirValues) {
   const auto ini = iniFromText(kSmallBillSection);
   BillSet s(ini);
   s.list.add();
@@ -189,6 +189,7 @@ TEST(DataControl, HiddenColumnsKeepTheirFieldsColumnlessFieldsAreReset) {
   item.setText(fbfx::Remark, "隐藏列的备注");
   item.setText(fbfx::Unit, "m3");
   item.setText(fbfx::Attr, "项目特征无列");
+  item.setDouble(fbfx::EquipmentTotal, 7.25);  // no column shows it
   s.bill.LoadRows();
   EXPECT_FALSE(s.grid->column(s.bill.fieldPosition("备注")).visible);
   EXPECT_EQ(s.bill.fieldPosition("单位"), TDataControl::kUnbound);  // an unknown _FlagSave binds nothing
@@ -197,9 +198,16 @@ TEST(DataControl, HiddenColumnsKeepTheirFieldsColumnlessFieldsAreReset) {
   s.bill.SaveRows();
   const auto& saved = s.list.item(0);
   EXPECT_EQ(saved.getText(fbfx::Remark), "隐藏列的备注");
-  EXPECT_EQ(saved.getText(fbfx::Unit), "");
-  EXPECT_EQ(saved.getText(fbfx::Attr), "");
-  EXPECT_EQ(saved.getDouble(fbfx::Total), kNotSetDouble);  // the new-record value
+  EXPECT_EQ(saved.getText(fbfx::Unit), "m3");
+  EXPECT_EQ(saved.getText(fbfx::Attr), "项目特征无列");
+  EXPECT_EQ(saved.getDouble(fbfx::EquipmentTotal), 7.25);
+
+  // A row added in the grid has no record yet: its column-less fields take the new-record values.
+  s.bill.AddRow();
+  s.bill.SaveRows();
+  ASSERT_EQ(s.list.count(), 2);
+  EXPECT_EQ(s.list.item(1).getText(fbfx::Unit), "");
+  EXPECT_EQ(s.list.item(1).getDouble(fbfx::EquipmentTotal), kNotSetDouble);
 }
 
 TEST(DataControl, BadUidCellsGetNewIdentitiesBeforeTheListIsEmptied) {
