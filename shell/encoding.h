@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ std::string utf8ToGbk(std::string_view utf8);
 // Strict forms: false when a byte sequence cannot be converted (out is then unspecified).
 bool tryGbkToUtf8(std::string_view gbk, std::string& out);
 bool tryUtf8ToGbk(std::string_view utf8, std::string& out);
+
+// Appends one Unicode code point as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t codePoint);
 
 // Longest prefix of a GBK text that fits in maxBytes without splitting a double-byte character.
 std::string_view gbkPrefix(std::string_view gbk, std::size_t maxBytes);
