@@ -683,12 +683,12 @@ std::vector<MemoPart> splitMemo(std::string_view text, std::string_view open, st
   return parts;
 }
 
-DisplayFormat inlineFormat(const std::string& spec) {
+DisplayFormat inlineFormat(const std::string& text) {
   DisplayFormat f;
-  if (spec.empty()) return f;
-  const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(spec[0])));
+  if (text.empty()) return f;
+  const char k = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   f.kind = k == 'n' ? FormatKind::Numeric : k == 'd' ? FormatKind::DateTime : FormatKind::Boolean;
-  f.formatStr = spec.substr(1);
+  f.formatStr = text.substr(1);
   return f;
 }
 

@@ -55,7 +55,7 @@ struct MemoPart {
 // Splits a memo text at its delimiters; brackets nest and quotes hide delimiters.
 std::vector<MemoPart> splitMemo(std::string_view text, std::string_view open, std::string_view close);
 // The display format an inline format stands for.
-DisplayFormat inlineFormat(const std::string& spec);
+DisplayFormat inlineFormat(const std::string& text);
 
 // Parsed expressions, kept for the run so aggregates keep their identity. The scope (the memo
 // an expression belongs to) keeps equal texts of different memos apart: each memo's SUM has

@@ -45,14 +45,14 @@ void installFontSubstitutions() {
   for (const char* latin : {"Times New Roman", "Courier New"}) substitute(QString::fromUtf8(latin), "DejaVu Serif");
 }
 
-QFont toQFont(const FontSpec& spec) {
+QFont toQFont(const FontSpec& font) {
   QFont f;
-  f.setFamilies({QString::fromStdString(spec.name), QString::fromUtf8(kSerifCjk)});
-  f.setPointSizeF(spec.pointSize() > 0 ? spec.pointSize() : 9.75);
-  f.setBold(spec.style & 1);
-  f.setItalic(spec.style & 2);
-  f.setUnderline(spec.style & 4);
-  f.setStrikeOut(spec.style & 8);
+  f.setFamilies({QString::fromStdString(font.name), QString::fromUtf8(kSerifCjk)});
+  f.setPointSizeF(font.pointSize() > 0 ? font.pointSize() : 9.75);
+  f.setBold(font.style & 1);
+  f.setItalic(font.style & 2);
+  f.setUnderline(font.style & 4);
+  f.setStrikeOut(font.style & 8);
   f.setKerning(false);
   return f;
 }

@@ -15,7 +15,7 @@ void ensureGuiApplication();
 void installFontSubstitutions();
 
 // The Qt font for a template font; CJK text falls back to a font whose PDF text extracts well.
-QFont toQFont(const FontSpec& spec);
+QFont toQFont(const FontSpec& font);
 
 // Measures text for the layout at the resolution the PDF is drawn with.
 class QtTextMeasurer : public TextMeasurer {

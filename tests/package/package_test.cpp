@@ -101,13 +101,13 @@ TEST(AttributeFile, CompanyByteAndDamage) {
 // A working folder with every kind of file, bid-only PDFs included.
 void fillWorkDir(const fs::path& w) {
   for (const char* f : {"ATemp.zb", "ATemp.tb", "FLSZ.ini", "ATemp.arr", "ZB.xml", "Version.ini", "Info.ini",
-                        "招标说明.pdf", "投标说明.pdf", "投标函附录.pdf", "a.dat", "b.dat", "spec.doc", "stray.txt"})
+                        "招标说明.pdf", "投标说明.pdf", "投标函附录.pdf", "a.dat", "b.dat", "detail.doc", "stray.txt"})
     writeBytes(w / f, std::string("content of ") + f);
   writeBytes(w / "招标清单" / "2.xml", "2");
   writeBytes(w / "招标清单" / "1.xml", "1");
   writeSubProjectList(w / "ATemp.xml", {{"{1}", "", "一", "a.dat"}, {"{2}", "", "二", "b.dat"}, {"{3}", "", "三", "gone.dat"}});
   TQTZYXMXmlDataList q;
-  q.item(q.add()).setText(qtzyxm::FileName, "spec.doc");
+  q.item(q.add()).setText(qtzyxm::FileName, "detail.doc");
   q.item(q.add()).setText(qtzyxm::FileName, "");
   q.saveToXml(w / "ATemp.xml");
 }
@@ -123,7 +123,7 @@ TEST(Package, ItemsFollowTheOrderModeAndSettings) {
   fillWorkDir(dir.path());
   const std::vector<std::string> head = {"ATemp.zb", "ATemp.tb", "FLSZ.ini", "ATemp.arr", "ZB.xml", "招标清单/1.xml",
                                          "招标清单/2.xml", "Version.ini"};
-  const std::vector<std::string> tail = {"a.dat", "b.dat", "spec.doc", "ATemp.xml", "Info.ini"};
+  const std::vector<std::string> tail = {"a.dat", "b.dat", "detail.doc", "ATemp.xml", "Info.ini"};
   const struct {
     const char* what;
     bool tender, bzsm, tbhfl;
