@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "shell/silent_ui.h"
 #include "checks/check_manager.h"
 #include "shell/ui_port.h"
 #include "tests/checks/sample_project.h"
@@ -14,28 +15,12 @@ using namespace varnok;
 
 namespace {
 
-class NoUi : public UiPort {
+// Questions are declined, so a run never repairs or overwrites anything on its own.
+class NoUi : public SilentUi {
  public:
-  void info(const std::string& t, const std::string&) override { fmt::print("message: {}\n", t); }
   DialogResult askOkCancel(const std::string&, const std::string&) override { return DialogResult::Cancel; }
   DialogResult askYesNo(const std::string&, const std::string&) override { return DialogResult::No; }
   DialogResult askYesNoCancel(const std::string&, const std::string&) override { return DialogResult::Cancel; }
-  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-  void busyShow(const std::string&, int) override {}
-  void busySetTitle(const std::string&) override {}
-  void busyStep(int) override {}
-  void busyClose() override {}
-  void progressCreate(const std::string&) override {}
-  void progressStart(int) override {}
-  void progressSetPosition(int) override {}
-  void progressSetCaption(const std::string&) override {}
-  int progressPosition() const override { return 0; }
-  void progressClose() override {}
-  void processEvents() override {}
 };
 
 template <typename F>

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "shell/silent_ui.h"
 #include "data/records.h"
 #include "window/column_config.h"
 #include "window/data_control.h"
@@ -14,29 +15,6 @@ using namespace varnok;
 
 namespace {
 
-class SilentUi : public UiPort {
- public:
-  void info(const std::string&, const std::string&) override {}
-  DialogResult askOkCancel(const std::string&, const std::string&) override { return DialogResult::Ok; }
-  DialogResult askYesNo(const std::string&, const std::string&) override { return DialogResult::Yes; }
-  DialogResult askYesNoCancel(const std::string&, const std::string&) override { return DialogResult::Yes; }
-  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-  void busyShow(const std::string&, int) override {}
-  void busySetTitle(const std::string&) override {}
-  void busyStep(int) override {}
-  void busyClose() override {}
-  void progressCreate(const std::string&) override {}
-  void progressStart(int) override {}
-  void progressSetPosition(int) override {}
-  void progressSetCaption(const std::string&) override {}
-  int progressPosition() const override { return 0; }
-  void progressClose() override {}
-  void processEvents() override {}
-};
 
 double bestOf(int runs, const std::function<void()>& f) {
   double best = 1e30;

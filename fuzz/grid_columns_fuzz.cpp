@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shell/silent_ui.h"
 #include "data/data_list.h"
 #include "shell/ui_port.h"
 #include "window/column_config.h"
@@ -10,31 +11,7 @@
 #include "window/window_config.h"
 
 namespace {
-class NoUi : public varnok::UiPort {
- public:
-  void info(const std::string&, const std::string&) override {}
-  varnok::DialogResult askOkCancel(const std::string&, const std::string&) override { return varnok::DialogResult::Ok; }
-  varnok::DialogResult askYesNo(const std::string&, const std::string&) override { return varnok::DialogResult::Yes; }
-  varnok::DialogResult askYesNoCancel(const std::string&, const std::string&) override {
-    return varnok::DialogResult::Yes;
-  }
-  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-  void busyShow(const std::string&, int) override {}
-  void busySetTitle(const std::string&) override {}
-  void busyStep(int) override {}
-  void busyClose() override {}
-  void progressCreate(const std::string&) override {}
-  void progressStart(int) override {}
-  void progressSetPosition(int) override {}
-  void progressSetCaption(const std::string&) override {}
-  int progressPosition() const override { return 0; }
-  void progressClose() override {}
-  void processEvents() override {}
-};
+using NoUi = varnok::SilentUi;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

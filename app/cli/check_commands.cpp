@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/silent_ui.h"
 #include "checks/check_session.h"
 #include "checks/expression/expression_parser.h"
 #include "cli_registry.h"
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Messages and questions reach the user; the per-row progress of a run does not.
-class QuietUi : public UiPort {
+class QuietUi : public SilentUi {
  public:
   explicit QuietUi(UiPort& inner) : inner_(inner) {}
   void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
@@ -30,22 +31,6 @@ class QuietUi : public UiPort {
   DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {
     return inner_.askYesNoCancel(t, c);
   }
-  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
-    return {};
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-  void busyShow(const std::string&, int) override {}
-  void busySetTitle(const std::string&) override {}
-  void busyStep(int) override {}
-  void busyClose() override {}
-  void progressCreate(const std::string&) override {}
-  void progressStart(int) override {}
-  void progressSetPosition(int) override {}
-  void progressSetCaption(const std::string&) override {}
-  int progressPosition() const override { return 0; }
-  void progressClose() override {}
-  void processEvents() override {}
 
  private:
   UiPort& inner_;
