@@ -1,0 +1,56 @@
+#include "exchange/exchange_report.h"
+
+#include <cmath>
+#include <utility>
+
+#include "shell/numbers.h"
+
+namespace varnok {
+
+void TableAccount::leaveOut(const std::string& reason, int count) {
+  for (auto& [r, n] : leftOut) {
+    if (r == reason) {
+      n += count;
+      return;
+    }
+  }
+  leftOut.emplace_back(reason, count);
+}
+
+int TableAccount::leftOutTotal() const {
+  int total = 0;
+  for (const auto& entry : leftOut) total += entry.second;
+  return total;
+}
+
+TableAccount& ExchangeReport::table(const std::string& code) {
+  for (auto& t : tables) {
+    if (t.table == code) return t;
+  }
+  TableAccount account;
+  account.table = code;
+  tables.push_back(std::move(account));
+  return tables.back();
+}
+
+bool ExchangeReport::totalsDiffer() const {
+  return declaredTotal && resultingTotal && std::fabs(*declaredTotal - *resultingTotal) > 0.005;
+}
+
+std::string ExchangeReport::text() const {
+  std::string out = direction + "：" + file;
+  for (const auto& t : tables) {
+    out += "\n" + t.table + "：读入 " + std::to_string(t.staged) + " 行，采用 " + std::to_string(t.applied) +
+           " 行，未采用 " + std::to_string(t.leftOutTotal()) + " 行";
+    for (const auto& [reason, n] : t.leftOut) out += "\n  " + reason + "：" + std::to_string(n) + " 行";
+    if (t.textsCut > 0) out += "\n  文字超出字段长度被截断：" + std::to_string(t.textsCut) + " 处";
+  }
+  if (declaredTotal || resultingTotal) {
+    out += "\n文件中的工程总价：" + (declaredTotal ? formatFixed(*declaredTotal, 2) : std::string("（无）"));
+    out += "\n工程中的工程总价：" + (resultingTotal ? formatFixed(*resultingTotal, 2) : std::string("（无）"));
+    if (totalsDiffer()) out += "\n注意：两个总价不一致！";
+  }
+  return out;
+}
+
+}  // namespace varnok

@@ -1,0 +1,39 @@
+#pragma once
+// The accounting of one import or export: what came in, what was applied, what was left out and
+// why, so that no row and no amount disappears on the way without the user being told.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnok {
+
+struct TableAccount {
+  std::string table;  // table code, e.g. "JZGC"
+  int staged = 0;     // rows read from the staging database (import) or from the list (export)
+  int applied = 0;    // rows that changed or created an item (import) or were written (export)
+  // Rows left out, counted per reason ("定额行在招标模式下不导入" …), in the order first met.
+  std::vector<std::pair<std::string, int>> leftOut;
+  int textsCut = 0;   // texts shortened to their field width
+
+  void leaveOut(const std::string& reason, int count = 1);
+  int leftOutTotal() const;
+};
+
+struct ExchangeReport {
+  std::string direction;  // "导入" or "导出"
+  std::string file;
+  std::vector<TableAccount> tables;
+  // The file's declared project total and the sub-project's total after the exchange.
+  std::optional<double> declaredTotal;
+  std::optional<double> resultingTotal;
+
+  // The account of a table, created at the end when missing.
+  TableAccount& table(const std::string& code);
+  // True when the totals are both known and differ by more than half a cent.
+  bool totalsDiffer() const;
+  // Lines for the CLI, the log and the details of the success message (UTF-8, no trailing newline).
+  std::string text() const;
+};
+
+}  // namespace varnok
