@@ -28,7 +28,8 @@ std::string createTableStatement(const TableDef& table) {
     first = false;
     sql += c.name;
     // "Integer Primary Key" makes Handle the row key itself, so Handle order costs no extra index.
-    sql += c.name == "Handle" ? std::string(" Integer Primary Key") : " " + typeText(c);
+    sql += ' ';
+    sql += c.name == "Handle" ? std::string("Integer Primary Key") : typeText(c);
   }
   return sql + ")";
 }
