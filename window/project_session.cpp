@@ -1,0 +1,676 @@
+#include "window/project_session.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "package/attribute_file.h"
+#include "package/working_folder.h"
+#include "shell/encoding.h"
+#include "shell/errors.h"
+#include "shell/folders.h"
+#include "shell/guid.h"
+#include "shell/log.h"
+#include "shell/rich_text.h"
+#include "shell/safe_file.h"
+#include "window/column_config.h"
+#include "window/grid_catalog.h"
+#include "window/grid_template.h"
+#include "window/window_config.h"
+
+namespace varnok {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBasicInfoGrid = "DataViewjbxx";
+constexpr std::string_view kSpecialtyGrid = "DataViewqtzyxm";
+constexpr const char* kRateChoiceFile = "FLSZ.ini";
+constexpr const char* kRateChoiceSection = "费率设置";
+constexpr const char* kAttachments[] = {"招标说明.pdf", "投标说明.pdf", "投标函附录.pdf"};
+
+// Blank as the editors see it: nothing but spaces and control characters.
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  return s;
+}
+bool blank(std::string_view s) { return trimmed(s).empty(); }
+
+bool sameAsciiNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::string fileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw VarnokError(fmt::format("无法读取文件 {}", file.string()));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void copyIfExists(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (fs::is_regular_file(from, ec)) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+// The project name becomes a file name in the document folder; whatever a path would read as a
+// folder or drive is replaced, so the package always lands in that folder.
+std::string packageFileName(std::string_view projectName) {
+  std::string name;
+  for (char c : projectName) {
+    const bool bad = static_cast<unsigned char>(c) < ' ' || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+    name += bad ? '_' : c;
+  }
+  return name + ".QX";
+}
+
+// Where LocateRow takes a table code: the main page, the sub-page of its page control, the grid.
+struct LocateTarget {
+  std::string_view code, page, pageControl, subPage, grid;
+};
+constexpr LocateTarget kLocateTargets[] = {
+    {"JZBF", "CxTSfbfx", "CxPCfbfx", "CxTSJZGC", "DataViewJZGC"},
+    {"JDBF", "CxTSfbfx", "CxPCfbfx", "CxTSJDGC", "DataViewJDGC"},
+    {"JSBF", "CxTSfbfx", "CxPCfbfx", "CxTSJSGC", "DataViewJSGC"},
+    {"LSBF", "CxTCSXM", "", "", "DataViewCSXM"},
+    {"ZYCL", "CxTSrcj", "CxPCrcj", "CxTSzycl", "DataViewRcjzycl"},
+    {"RCJHZ", "CxTSrcj", "CxPCrcj", "CxTScjhz", "DataViewRcjhz"},
+    {"JGCL", "CxTSrcj", "CxPCrcj", "CxTSjgcl", "DataViewRcjjgcl"},
+    {"JGJX", "CxTSrcj", "CxPCrcj", "CxTSjgjx", "DataViewRcjjgjx"},
+    {"HNTSJPHB", "CxTSrcj", "CxPCrcj", "CxTSphb", "DataViewRcjphb"},
+    {"SGJXTB", "CxTSrcj", "CxPCrcj", "CxTSjxtb", "DataViewRcjjxtb"},
+    {"JBXX", "CxTSjbxx", "CxPCjbxx", "CxTSjbxxInfo", "DataViewjbxx"},
+    {"FLSZ", "CxTSflsz", "", "", "DataViewflsz"},
+    {"GCHZ", "CxTSgchz", "", "", "DataViewgchz"},
+    {"QTXM", "CxTSqtxm", "", "", "DataViewqtxm"},
+    {"LXGZ", "CxTSlxxm", "", "", "DataViewlxxm"},
+};
+
+}  // namespace
+
+// --- Opening and construction
+
+std::unique_ptr<TfrmChild> TfrmChild::open(AppContext& context, UiPort& ui, const OpenProject& project,
+                                           bool designMode, MainFrameLink link, SessionHooks hooks) {
+  std::error_code ec;
+  if (!fs::is_regular_file(context.folders.exeDir / kGridColumnsFile, ec)) {
+    ui.info("列配置文件不存在,无法打开....", "提示");
+    return nullptr;
+  }
+  context.prjAttri = project.attributes;
+  std::unique_ptr<TfrmChild> w(new TfrmChild(context, ui, designMode, std::move(link), std::move(hooks)));
+  w->construct();
+  w->caption_ = w->attributes().ProjectName;
+  w->created();
+  if (project.isNew)
+    w->openNew();
+  else
+    w->openExisting(project.fileName);
+  if (w->link_.currentFileNameChanged) w->link_.currentFileNameChanged(w->fileName_);
+  return w;
+}
+
+TfrmChild::TfrmChild(AppContext& context, UiPort& ui, bool designMode, MainFrameLink link, SessionHooks hooks)
+    : ctx_(context), ui_(ui), link_(std::move(link)), hooks_(std::move(hooks)), layout_(projectWindowLayout()) {
+  mode_.tender = ctx_.setInfo.IsTender;
+  mode_.design = designMode;
+  gridColumns_ = IniFile(ctx_.folders.exeDir / kGridColumnsFile);
+  for (const auto& info : gridCatalog()) grids_.push_back(createGrid(info));
+}
+
+TfrmChild::~TfrmChild() {
+  // The attributes belong to the open project; a closed window takes them along.
+  if (closed_) ctx_.prjAttri.reset();
+}
+
+void TfrmChild::construct() {
+  fs::create_directories(workDir());
+  xml_ = std::make_unique<TVnXmlDataBase>(workDir() / kProjectXmlName);
+  // A project saved before the basic information moved into ATemp.xml takes it from its first
+  // sub-project below.
+  projectSetLoaded_ = xml_->loadAll();
+  projectBasicInfo_ = createBinding(BindingKind::BasicInfo, &xml_->basicInfo(), ui_, mode_);
+  projectBasicInfo_->Bind(grid(kBasicInfoGrid), gridColumns_);
+  specialty_ = createBinding(BindingKind::Specialty, &xml_->specialtyItems(), ui_, mode_);
+  specialty_->Bind(grid(kSpecialtyGrid), gridColumns_);
+
+  sprjs_ = openSubProjects(*this, attributes().ProjectName);
+  for (size_t i = 0; i < sprjs_.size(); ++i) {
+    addBindings(*sprjs_[i]);
+    makeCurrent(static_cast<int>(i));
+    applyWindowConfiguration();
+  }
+  makeCurrent(0);
+  if (!projectSetLoaded_ && !sprjs_.empty()) xml_->basicInfo().assign(sprjs_.front()->database().basicInfo());
+}
+
+void TfrmChild::addBindings(TSPrjData& sprj) {
+  bindings_.push_back(std::make_unique<SubProjectBindings>(sprj.database(), ui_, mode_));
+  bindings_.back()->bindAll([this](std::string_view name) -> GridModel& { return grid(name); }, gridColumns_);
+}
+
+void TfrmChild::created() {
+  applyWindowConfiguration();
+  const auto& s = ctx_.settings;
+  auto set = [this](std::string_view name, auto&& f) {
+    if (auto* w = layout_.find(name)) f(*w);
+  };
+  set("Panel2", [&](Widget& w) { w.visible = s.NeedGetByWeb; });
+  set("CxTSZBDirections", [&](Widget& w) { w.visible = s.BZSM; });
+  set("CxTSTBStatment", [&](Widget& w) { w.visible = s.BZSM; });
+  set("CXTSTBHFL", [&](Widget& w) { w.visible = s.TBHFL; });
+  for (const char* b : {"CxBtnGetManagerFromPT", "CxBtnGetQualificationFormPT", "CxBtnImportTBSM", "CxBtnClearTBSM",
+                        "CxBtnImportTBHFL", "CxBtnClearTBHFL"})
+    set(b, [&](Widget& w) { w.enabled = !mode_.tender; });
+  for (const char* b : {"CxBtnImportZBSM", "CxBtnClearZBSM"}) set(b, [&](Widget& w) { w.enabled = mode_.tender; });
+
+  rebuildTree();
+  if (link_.windowCreated) link_.windowCreated();
+  lastEnteredGrid_ = nullptr;
+  for (auto& g : grids_) {
+    installEditingGuard(*g, mode_);
+    auto rowRule = std::move(g->editGuard);
+    g->editGuard = [this, name = g->name(), rowRule](int row, int column) {
+      return gridEditable(name) && rowRule(row, column);
+    };
+  }
+  grid(kBasicInfoGrid).onDataChanged = [this] { basicInfoChanged(); };
+  applyEditingPermissions();
+}
+
+void TfrmChild::openExisting(const std::string& fileName) {
+  loadDescriptions();
+  RefreshGrids();
+  if (ctx_.settings.FLSZ_ZY)
+    hideRateOptions();
+  else
+    fillRateOptions(true);
+  fileName_ = fileName;
+}
+
+void TfrmChild::openNew() {
+  loadTemplates(true);
+  if (mode_.tender) {
+    auto& g = grid(kBasicInfoGrid);
+    const int content = projectBasicInfo_->fieldPosition("内容");
+    for (int r = 0; r < g.rowCount(); ++r)
+      if (content < g.columnCount() && basicInfoCell(r, "项目名称").find("工程名称") != std::string::npos)
+        g.setCell(r, content, attributes().ProjectName);
+  }
+  CommitGrids(false, {});
+  if (auto* p = tree_.projectNode()) p->expanded = true;
+  focusNode(tree_.basicInfoNode());
+  fileName_ = attributes().ProjectName;
+}
+
+void TfrmChild::loadDescriptions() {
+  std::error_code ec;
+  if (fs::is_regular_file(workDir() / "ATemp.zb", ec)) setTenderDescription(fileBytes(workDir() / "ATemp.zb"));
+  if (fs::is_regular_file(workDir() / "ATemp.tb", ec)) setBidDescription(fileBytes(workDir() / "ATemp.tb"));
+  for (const char* name : kAttachments) copyIfExists(workDir() / name, ctx_.folders.projectDir / name);
+}
+
+void TfrmChild::loadTemplates(bool withBasicInfo) {
+  TemplateTargets t;
+  t.basicInfo = &grid(kBasicInfoGrid);
+  t.summary = &grid("DataViewgchz");
+  t.otherItems = &grid("DataViewqtxm");
+  t.sporadicWork = &grid("DataViewlxxm");
+  t.rates = &grid("DataViewflsz");
+  t.loadTenderDescription = [this](const fs::path& file) { setTenderDescription(fileBytes(file)); };
+  t.fillRateOptions = [this](const fs::path& file) {
+    if (hooks_.fillRateOptions) hooks_.fillRateOptions(*this, file);
+  };
+  t.hideRateOptions = [this] { hideRateOptions(); };
+  varnok::loadTemplates(t, ctx_.folders.exeDir, withBasicInfo, ctx_.settings.FLSZ_ZY);
+}
+
+void TfrmChild::hideRateOptions() {
+  if (auto* panel = layout_.find("pnlflszt")) panel->visible = false;
+}
+
+void TfrmChild::fillRateOptions(bool restore) {
+  const fs::path optionFile = ctx_.folders.exeDir / "费率设置.ini";
+  std::error_code ec;
+  if (!fs::is_regular_file(optionFile, ec)) return;
+  if (hooks_.fillRateOptions) hooks_.fillRateOptions(*this, optionFile);
+  if (!restore) return;
+  const IniFile chosen(workDir() / kRateChoiceFile);
+  rate_.nature = chosen.readString(kRateChoiceSection, "工程性质");
+  rate_.category = chosen.readString(kRateChoiceSection, "工程类别");
+  rate_.area = chosen.readString(kRateChoiceSection, "施工地区");
+}
+
+// --- Configuration and permissions
+
+void TfrmChild::applyWindowConfiguration() {
+  gridColumns_ = IniFile(ctx_.folders.exeDir / kGridColumnsFile);
+  const auto columnMode = mode_.design ? ColumnMode::Design : mode_.tender ? ColumnMode::Tender : ColumnMode::Bid;
+  for (auto& g : grids_) {
+    std::vector<TDataControl*> bindings;
+    if (auto* b = sprjs_.empty() ? nullptr : current().find(g->name())) bindings.push_back(b);
+    if (g->name() == kBasicInfoGrid) bindings.push_back(projectBasicInfo_.get());
+    if (g->name() == kSpecialtyGrid) bindings.push_back(specialty_.get());
+    applyColumns(*g, bindings, gridColumns_, columnMode);
+  }
+  applyWindowConfig(layout_, IniFile(ctx_.folders.exeDir / "Config.ini"), mode_);
+}
+
+void TfrmChild::applyEditingPermissions() {
+  const bool generated = !blank(attributes().GeneratingMark);
+  for (const auto& g : grids_) {
+    const auto& name = g->name();
+    designOnly_[name] = generated ? name != kBasicInfoGrid && name != kSpecialtyGrid
+                                  : name == "DataViewqtxm" || name == "DataViewlxxm" || name == "DataViewgchz";
+  }
+  descriptionsReadOnly_ = generated;
+}
+
+bool TfrmChild::gridEditable(std::string_view gridName) const {
+  const auto found = designOnly_.find(gridName);
+  return mode_.design || found == designOnly_.end() || !found->second;
+}
+
+void TfrmChild::setDesignMode(bool on) {
+  mode_.design = on;
+  applyEditingPermissions();
+  if (link_.designModeChanged) link_.designModeChanged(on, mode_.tender);
+  applyWindowConfiguration();
+}
+
+// --- Controls
+
+GridModel& TfrmChild::grid(std::string_view name) const {
+  for (const auto& g : grids_)
+    if (g->name() == name) return *g;
+  throw std::logic_error("the project window has no grid " + std::string(name));
+}
+
+TDataControl* TfrmChild::bindingOf(std::string_view gridName) {
+  if (gridName == kBasicInfoGrid) return projectBasicInfo_.get();
+  if (gridName == kSpecialtyGrid) return specialty_.get();
+  return sprjs_.empty() ? nullptr : current().find(gridName);
+}
+
+void TfrmChild::activatePage(std::string_view page) {
+  if (activePage_ != page) lastEnteredGrid_ = nullptr;
+  activePage_ = std::string(page);
+}
+
+std::string TfrmChild::activeSubPage(std::string_view pageControl) const {
+  const auto found = activeSubPages_.find(pageControl);
+  return found == activeSubPages_.end() ? std::string() : found->second;
+}
+
+void TfrmChild::activateSubPage(std::string_view pageControl, std::string_view page) {
+  activeSubPages_[std::string(pageControl)] = std::string(page);
+}
+
+void TfrmChild::enterGrid(GridModel& g) {
+  focusedGrid_ = &g;
+  lastEnteredGrid_ = &g;
+}
+
+// --- Sub-projects and the navigation tree
+
+void TfrmChild::makeCurrent(int index) {
+  current_ = index;
+  current().bindAll([this](std::string_view name) -> GridModel& { return grid(name); }, gridColumns_);
+}
+
+void TfrmChild::rebuildTree() {
+  std::vector<std::string> names;
+  for (const auto& s : sprjs_) names.push_back(s->name());
+  tree_.build(layout_, attributes().ProjectName, names);
+}
+
+void TfrmChild::focusNode(NavNode* node) {
+  if (tree_.rebuilding() || (node && !tree_.contains(node))) return;
+  NavNode* old = tree_.focused();
+  if (old == node) return;
+  if (!old || old->kind == NavNodeKind::BasicInfo || tree_.subProjectOf(old) >= 0) CommitGrids(false, {});
+  if (const int sprj = tree_.subProjectOf(node); sprj >= 0) {
+    makeCurrent(sprj);
+    RefreshGrids();
+  }
+  tree_.setFocused(node);
+  if (node) {
+    const Widget* match = nullptr;
+    for (const auto& page : layout_.children)
+      if (page.kind == WidgetKind::Page && page.caption == node->text) match = &page;
+    if (match) activatePage(match->name);
+  }
+  if (link_.treeFocusChanged)
+    link_.treeFocusChanged(!node ? TreeFocus::NoNode
+                                 : node->kind == NavNodeKind::SubProject ? TreeFocus::SubProjectNode
+                                                                         : TreeFocus::OtherNode);
+}
+
+PopupMenuState TfrmChild::popupMenu() const {
+  PopupMenuState m;
+  const NavNode* f = tree_.focused();
+  const bool onSubProject = f && f->kind == NavNodeKind::SubProject;
+  m.newSubProject = {mode_.tender, f && f->kind == NavNodeKind::Project};
+  m.deleteSubProject = {mode_.tender, onSubProject};
+  m.rename = {mode_.tender, onSubProject};
+  m.importInterface = {true, onSubProject};
+  m.exportInterface = {true, true};
+  m.projectAttributes = {mode_.tender, f && f == tree_.first()};
+  return m;
+}
+
+bool TfrmChild::newSubProject() {
+  if (!popupMenu().newSubProject.usable() || !hooks_.askSubProjectName) return false;
+  const auto name = hooks_.askSubProjectName(attributes().ProjectName);
+  if (!name) return false;
+  CommitGrids(false, {});
+  sprjs_.push_back(std::make_unique<TSPrjData>(this, true, static_cast<int>(sprjs_.size()), fs::path(), *name, "",
+                                               guidToString(newGuid())));
+  addBindings(*sprjs_.back());
+  makeCurrent(static_cast<int>(sprjs_.size()) - 1);
+  applyWindowConfiguration();
+  auto& node = tree_.addSubProject(layout_, *name);
+  tree_.projectNode()->expanded = node.expanded = true;
+  focusNode(node.children.empty() ? &node : node.children.front().get());
+  loadTemplates(false);
+  CommitGrids(false, {});
+  return true;
+}
+
+bool TfrmChild::deleteSubProject() {
+  if (!popupMenu().deleteSubProject.usable()) return false;
+  if (tree_.subProjectCount() == 1) {
+    ui_.info("必须保留一个单项工程！", "提示");
+    return false;
+  }
+  const NavNode* node = tree_.focused();
+  const int index = node->indexInParent();
+  if (ui_.askOkCancel(fmt::format("您确认要删除单项工程[{}]吗？", node->text), "提示") == DialogResult::Cancel)
+    return false;
+  tree_.removeSubProject(index);
+  // The shared grids' events must not reach the bindings about to be freed.
+  makeCurrent(index == 0 ? 1 : 0);
+  bindings_.erase(bindings_.begin() + index);
+  sprjs_.erase(sprjs_.begin() + index);
+  current_ = 0;
+  RefreshGrids();
+  focusNode(tree_.projectNode());
+  return true;
+}
+
+bool TfrmChild::renameSubProject() {
+  if (!popupMenu().rename.usable() || !hooks_.askSubProjectName) return false;
+  NavNode* node = tree_.focused();
+  const auto name = hooks_.askSubProjectName(node->text);
+  if (!name) return false;
+  node->text = *name;
+  sprjs_.at(static_cast<size_t>(node->indexInParent()))->setName(*name);
+  return true;
+}
+
+bool TfrmChild::editProjectAttributes() {
+  if (!popupMenu().projectAttributes.usable() || !hooks_.editProjectAttributes) return false;
+  if (!hooks_.editProjectAttributes(attributes())) return false;
+  ui_.info("工程属性修改成功!", "提示");
+  return true;
+}
+
+// --- Grids and tables
+
+void TfrmChild::CommitGrids(bool save, const ChildProgressFn& progress) {
+  projectBasicInfo_->SaveRows();
+  for (auto* b : current().committed()) b->SaveRows();
+  specialty_->SaveRows();
+  if (!save) return;
+  xml_->saveAll(progress);
+  bindings_.front()->at(kBasicInfoGrid).SaveRows();
+  for (auto& s : sprjs_) s->database().saveAll(progress);
+}
+
+int TfrmChild::RefreshGrids() {
+  projectBasicInfo_->LoadRows();
+  for (auto* b : current().refreshed()) b->LoadRows();
+  specialty_->LoadRows();
+  return 0;
+}
+
+void TfrmChild::refreshBasicInfo() { projectBasicInfo_->LoadRows(); }
+
+std::string TfrmChild::basicInfoCell(int row, std::string_view field) const {
+  const auto& g = grid(kBasicInfoGrid);
+  const int pos = projectBasicInfo_->fieldPosition(field);
+  return pos >= 0 && pos < g.columnCount() ? g.cell(row, pos) : std::string();
+}
+
+std::string TfrmChild::lastContentWhereNameHas(std::string_view part) const {
+  std::string out;
+  const auto& g = grid(kBasicInfoGrid);
+  for (int r = 0; r < g.rowCount(); ++r)
+    if (basicInfoCell(r, "项目名称").find(part) != std::string::npos) out = basicInfoCell(r, "内容");
+  return out;
+}
+
+std::string TfrmChild::GetProjectName() { return lastContentWhereNameHas("工程名称"); }
+
+std::string TfrmChild::GetBidderName() { return mode_.tender ? std::string() : lastContentWhereNameHas("投标人名称"); }
+
+void TfrmChild::basicInfoChanged() {
+  // An emptied name row keeps the project's name: it is also the file name of its package.
+  const auto name = GetProjectName();
+  if (name.empty() || name == attributes().ProjectName) return;
+  attributes().ProjectName = name;
+  if (auto* p = tree_.projectNode()) p->text = name;
+}
+
+bool TfrmChild::CheckRequiredInfo() {
+  const std::string_view side = mode_.tender ? "招标" : "投标";
+  const auto& g = grid(kBasicInfoGrid);
+  for (int r = 0; r < g.rowCount(); ++r)
+    if (basicInfoCell(r, "必填项") == side && blank(basicInfoCell(r, "内容"))) {
+      ui_.info("必须填写[" + basicInfoCell(r, "项目名称") + "]！", "提示");
+      return false;
+    }
+  return true;
+}
+
+bool TfrmChild::CheckFeeChoices() {
+  auto content = [this](std::string_view reference) {
+    const auto& g = grid(kBasicInfoGrid);
+    for (int r = 0; r < g.rowCount(); ++r)
+      if (basicInfoCell(r, "引用号") == reference) return basicInfoCell(r, "内容");
+    return std::string();
+  };
+  struct Pair {
+    const char *amount, *rate, *neither, *both;
+  };
+  static constexpr Pair kPairs[] = {
+      {"JBXX_ZB_YQXFY", "JBXX_ZB_YQXFL", "请填写工程一切险-费用或工程一切险-费率", "工程一切险-费用、工程一切险-费率填写一种即可"},
+      {"JBXX_ZB_AQFY", "JBXX_ZB_AQFL", "请填写安全施工费-费用或安全施工费-费率", "安全施工费-费用、安全施工费-费率填写一种即可"},
+  };
+  for (const auto& p : kPairs) {
+    const bool amount = !blank(content(p.amount)), rate = !blank(content(p.rate));
+    if (amount == rate) {
+      ui_.info(amount ? p.both : p.neither, "提示");
+      return false;
+    }
+  }
+  return true;
+}
+
+int TfrmChild::LocateRow(int subProjectIndex, const std::string& tableCode, int rowNumber) {
+  if (tableCode.empty()) return 0;
+  const auto* t = std::find_if(std::begin(kLocateTargets), std::end(kLocateTargets),
+                               [&](const LocateTarget& x) { return x.code == tableCode; });
+  if (t == std::end(kLocateTargets)) return 0;
+  const bool basicInfo = t->code == "JBXX";
+  activatePage(t->page);
+  if (!t->subPage.empty() && (!basicInfo || ctx_.settings.BZSM)) activateSubPage(t->pageControl, t->subPage);
+  // Nodes are looked up by their page, so a configuration that hides pages moves nothing.
+  if (subProjectIndex == -1 && basicInfo) {
+    focusNode(tree_.basicInfoNode());
+  } else if (subProjectIndex >= 0 && subProjectIndex < subProjectCount()) {
+    NavNode* page = tree_.pageNode(subProjectIndex, t->page);
+    focusNode(page ? page : tree_.subProjectNode(subProjectIndex));
+  }
+  auto& g = grid(t->grid);
+  enterGrid(g);
+  if (rowNumber >= 1 && rowNumber <= g.rowCount()) {
+    g.setFocusedRow(rowNumber - 1);
+    g.clearSelection();
+    g.setSelected(rowNumber - 1, true);
+  }
+  return 0;
+}
+
+void TfrmChild::setMainItem(std::string_view gridName, const std::string& uid, bool value) {
+  auto& g = grid(gridName);
+  auto column = [&g](std::string_view caption) { return std::max(g.columnByCaption(caption), 0); };
+  const int kind = column("类别"), id = column("UID"), mark = column("主要清单");
+  for (int r = 0; r < g.rowCount(); ++r)
+    if (sameAsciiNoCase(g.cell(r, id), uid) && (g.cell(r, kind) == "8" || g.cell(r, kind) == "9")) {
+      g.setCell(r, mark, boolCellText(value));
+      return;
+    }
+}
+
+void TfrmChild::SetJZGCMainItem(const std::string& uid, bool value) { setMainItem("DataViewJZGC", uid, value); }
+void TfrmChild::SetJDGCMainItem(const std::string& uid, bool value) { setMainItem("DataViewJDGC", uid, value); }
+void TfrmChild::SetJSGCMainItem(const std::string& uid, bool value) { setMainItem("DataViewJSGC", uid, value); }
+void TfrmChild::SetCSXMMainItem(const std::string& uid, bool value) { setMainItem("DataViewCSXM", uid, value); }
+
+void TfrmChild::SetZYCLEvaluated(const std::string& uid, bool value) {
+  auto& g = grid("DataViewRcjzycl");
+  const int id = std::max(g.columnByCaption("UID"), 0);
+  const int mark = std::max(g.columnByCaption("参与评审的材料或设备"), 0);
+  for (int r = 0; r < g.rowCount(); ++r)
+    if (sameAsciiNoCase(g.cell(r, id), uid)) {
+      g.setCell(r, mark, boolCellText(value));
+      return;
+    }
+}
+
+// --- Descriptions
+
+std::string TfrmChild::asRtf(std::string text) const {
+  if (text.empty()) return text;
+  try {
+    parseRtf(text);
+    return text;
+  } catch (const VarnokError&) {
+    // The editor opens a file that is not RTF as plain text and saves it as RTF.
+    RichText plain;
+    std::string utf8 = gbkToUtf8(text);
+    size_t start = 0;
+    while (start <= utf8.size()) {
+      size_t end = utf8.find('\n', start);
+      if (end == std::string::npos) end = utf8.size();
+      std::string line = utf8.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      RichParagraph p;
+      if (!line.empty()) {
+        RichRun run;
+        run.text = std::move(line);
+        p.runs.push_back(std::move(run));
+      }
+      plain.paragraphs.push_back(std::move(p));
+      start = end + 1;
+    }
+    return writeRtf(plain);
+  }
+}
+
+namespace {
+std::string statement(const std::string& rtf, bool asText) {
+  if (!asText) return rtf;
+  return rtf.empty() ? std::string() : parseRtf(rtf).plainText();
+}
+}  // namespace
+
+std::string TfrmChild::GetBidStatement(bool asText) { return statement(bidRtf_, asText); }
+std::string TfrmChild::GetTenderStatement(bool asText) { return statement(tenderRtf_, asText); }
+
+// --- Saving and closing
+
+void TfrmChild::writeWorkingFolder() {
+  fs::create_directories(workDir());
+  if (hooks_.postPendingEdit) hooks_.postPendingEdit();
+  CommitGrids(true, {});
+
+  if (auto name = GetProjectName(); !name.empty()) {
+    attributes().ProjectName = name;
+    if (auto* p = tree_.projectNode()) p->text = name;
+  }
+  saveSubProjectList(workDir(), sprjs_);
+
+  const RichText empty;
+  for (const auto& [file, rtf] : {std::pair{"ATemp.zb", &tenderRtf_}, std::pair{"ATemp.tb", &bidRtf_}}) {
+    std::error_code ec;
+    fs::remove(workDir() / file, ec);
+    writeFileSafely(workDir() / file, rtf->empty() ? writeRtf(empty) : *rtf);
+  }
+
+  IniFile choices(workDir() / kRateChoiceFile);
+  choices.writeString(kRateChoiceSection, "工程性质", rate_.nature);
+  choices.writeString(kRateChoiceSection, "工程类别", rate_.category);
+  choices.writeString(kRateChoiceSection, "施工地区", rate_.area);
+  choices.save();
+
+  auto& attri = attributes();
+  if (!mode_.tender) {
+    attri.MachineStamp = hooks_.machineStamp ? hooks_.machineStamp(attri.PricingSoftwareCode)
+                                             : attri.PricingSoftwareCode + ";;; ;";
+    if (mode_.design) appendLog(ctx_.folders.exeDir, attri.MachineStamp);
+  }
+  writeAttributeFile(workDir() / kAttributeFileName, attri);
+  writeInfoIni(workDir(), attri);
+
+  copyIfExists(ctx_.folders.projectDir / kAttachments[0], workDir() / kAttachments[0]);
+  if (!mode_.tender)
+    for (const char* name : {kAttachments[1], kAttachments[2]})
+      copyIfExists(ctx_.folders.projectDir / name, workDir() / name);
+  copyIfExists(ctx_.folders.exeDir / "Version.ini", workDir() / "Version.ini");
+}
+
+bool TfrmChild::saveWorkingFolder() {
+  if (!CheckRequiredInfo()) return false;
+  writeWorkingFolder();
+  const fs::path package = ctx_.folders.projectDir / kPackageTempName;
+  std::error_code ec;
+  fs::remove(package, ec);
+  if (!packWorkingFolder(workDir(), package, "", mode_.tender, ctx_.settings).ok) ui_.info("压缩文件失败", "提示");
+  return true;
+}
+
+bool TfrmChild::saveIntoDocumentFolder() {
+  if (!saveWorkingFolder()) return false;
+  const fs::path package = ctx_.folders.projectDir / kPackageTempName;
+  std::error_code ec;
+  // Without a package (packing failed) nothing was saved, so the window stays open.
+  if (!fs::is_regular_file(package, ec)) return false;
+  const fs::path folder = mode_.tender ? ctx_.folders.tenderFilesDir : ctx_.folders.bidFilesDir;
+  fs::create_directories(folder);
+  fs::copy_file(package, folder / packageFileName(attributes().ProjectName), fs::copy_options::overwrite_existing);
+  fs::remove(package);
+  ui_.info("工程保存成功！", "提示");
+  return true;
+}
+
+bool TfrmChild::close() {
+  if (closed_) return true;
+  const auto answer = ui_.askYesNoCancel("是否保存 [" + caption_ + "] 工程？", "提示");
+  if (answer == DialogResult::Cancel) return false;
+  if (answer == DialogResult::Yes && !saveIntoDocumentFolder()) return false;
+  if (link_.windowClosing) link_.windowClosing(mode_.tender);
+  clearFolder(ctx_.folders.projectDir);
+  std::error_code ec;
+  if (fs::is_directory(ctx_.folders.scratchDir, ec)) deleteFolderTree(ctx_.folders.scratchDir);
+  if (link_.projectClosed) link_.projectClosed();
+  closed_ = true;
+  return true;
+}
+
+}  // namespace varnok

@@ -1,0 +1,262 @@
+#pragma once
+// The project window without its widgets: the one open project with its sub-projects, the grids
+// that are their working copy, the bindings between the two, the navigation tree, the two
+// description texts and the rate option boxes. Every rule of the window lives here; a view shows
+// this object and forwards the user's actions to it.
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/project_xml.h"
+#include "data/sub_project.h"
+#include "exchange/exchange_host.h"
+#include "shell/ini_file.h"
+#include "shell/installation.h"
+#include "shell/ui_port.h"
+#include "window/data_control.h"
+#include "window/edit_rights.h"
+#include "window/grid_model.h"
+#include "window/ichild_d.h"
+#include "window/navigation_tree.h"
+#include "window/sub_project_bindings.h"
+#include "window/window_layout.h"
+
+namespace varnok {
+
+class TfrmChild;
+
+// What the main frame learns from the window: its three window messages and the frame state the
+// window changes. Callbacks left empty are skipped.
+enum class TreeFocus { OtherNode = 0, NoNode = 1, SubProjectNode = 2 };  // WParam of $600
+struct MainFrameLink {
+  std::function<void()> windowCreated;                               // $B01 (1, 0)
+  std::function<void(TreeFocus)> treeFocusChanged;                   // $600
+  std::function<void(bool tender)> windowClosing;                    // $500 (0, 0) / (0, 1)
+  std::function<void(bool designOn, bool tender)> designModeChanged;  // $500 (0, 2) / (1, 0) / (1, 1)
+  std::function<void(const std::string&)> currentFileNameChanged;    // the frame's current project file name
+  std::function<void()> projectClosed;  // forget the document PDF and tender file paths
+};
+
+// Dialogs and services the window uses but does not own. Each may be left empty: a missing dialog
+// counts as cancelled, a missing service does nothing.
+struct SessionHooks {
+  // 请输入单项工程名称, pre-filled with the text given: the trimmed, non-empty name on OK.
+  std::function<std::optional<std::string>(const std::string& initial)> askSubProjectName;
+  // The project-attribute dialog in edit mode; true on OK (the attributes then changed).
+  std::function<bool(TPrjAttri&)> editProjectAttributes;
+  // Fills the rate option boxes and the rate grid's fee columns from the rate option file.
+  std::function<void(TfrmChild&, const std::filesystem::path& optionFile)> fillRateOptions;
+  // The computer identification of a bid-mode save: the five values joined by ";", the first one
+  // being the pricing-software code given. Without it the four computer values stay empty (the
+  // disk serial a single blank).
+  std::function<std::string(const std::string& pricingSoftwareCode)> machineStamp;
+  // Lets an open cell editor write its text into the grid before a save.
+  std::function<void()> postPendingEdit;
+};
+
+// The three option boxes of the rate page; the chosen texts are kept in the project's FLSZ.ini.
+struct RateOptionBoxes {
+  std::vector<std::string> natureChoices, categoryChoices, areaChoices;
+  std::string nature;    // 工程性质
+  std::string category;  // 工程类别
+  std::string area;      // 计税施工地区
+};
+
+// What the navigation tree's popup menu offers for the focused node.
+struct PopupMenuState {
+  struct Item {
+    bool visible = false;
+    bool enabled = false;
+    bool usable() const { return visible && enabled; }
+  };
+  Item newSubProject, deleteSubProject, rename, importInterface, exportInterface, projectAttributes;
+};
+
+// The project to open, as the main frame hands it over.
+struct OpenProject {
+  TPrjAttri attributes;
+  std::string fileName;  // existing project: the main frame's current project file name
+  bool isNew = false;    // new: templates are loaded; existing: the working folder is read
+};
+
+// The project window. At most one exists; its owner destroys it after close() returned true.
+class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost {
+ public:
+  // Opens the window on the working folder of the context. Null (after the message) when the
+  // installation has no GridColumns.ini. The project attributes go into context.prjAttri.
+  static std::unique_ptr<TfrmChild> open(AppContext& context, UiPort& ui, const OpenProject& project,
+                                         bool designMode, MainFrameLink link = {}, SessionHooks hooks = {});
+  ~TfrmChild() override;
+  TfrmChild(const TfrmChild&) = delete;
+  TfrmChild& operator=(const TfrmChild&) = delete;
+
+  // --- IChildD
+  void CommitGrids(bool save, const ChildProgressFn& progress) override;
+  int RefreshGrids() override;
+  std::string GetBidStatement(bool asText) override;
+  std::string GetTenderStatement(bool asText) override;
+  std::string GetConstructionArea() override { return rate_.area; }
+  std::string GetProjectCategory() override { return rate_.category; }
+  std::string GetProjectNature() override { return rate_.nature; }
+  std::string GetBidderName() override;
+  std::string GetProjectName() override;
+  bool CheckRequiredInfo() override;
+  int LocateRow(int subProjectIndex, const std::string& tableCode, int rowNumber) override;
+  void SetJZGCMainItem(const std::string& uid, bool value) override;
+  void SetJDGCMainItem(const std::string& uid, bool value) override;
+  void SetJSGCMainItem(const std::string& uid, bool value) override;
+  void SetCSXMMainItem(const std::string& uid, bool value) override;
+  void SetZYCLEvaluated(const std::string& uid, bool value) override;
+  bool CheckFeeChoices() override;
+
+  // --- SubProjectHost
+  std::filesystem::path workDir() const override { return ctx_.folders.workDir; }
+  std::string defaultSubProjectName() const override { return attributes().ProjectName; }
+
+  // --- ExchangeHost
+  AppContext& context() override { return ctx_; }
+  UiPort& ui() override { return ui_; }
+  IChildD& window() override { return *this; }
+  int subProjectCount() const override { return static_cast<int>(sprjs_.size()); }
+  TSPrjData& subProject(int index) override { return *sprjs_.at(static_cast<size_t>(index)); }
+  int currentSubProject() const override { return sprjs_.empty() ? -1 : current_; }
+  TVnXmlDataBase& projectXml() override { return *xml_; }
+  void refreshBasicInfo() override;
+
+  // --- The window
+  const std::string& caption() const { return caption_; }
+  const std::string& fileName() const { return fileName_; }
+  bool tender() const { return mode_.tender; }
+  const EditMode& editMode() const { return mode_; }
+  TPrjAttri& attributes() { return *ctx_.prjAttri; }
+  const TPrjAttri& attributes() const { return *ctx_.prjAttri; }
+  const std::vector<std::unique_ptr<TSPrjData>>& subProjects() const { return sprjs_; }
+  SubProjectBindings& bindingsOf(int subProject) { return *bindings_.at(static_cast<size_t>(subProject)); }
+  TDataControl& projectBasicInfoBinding() { return *projectBasicInfo_; }
+  TDataControl& specialtyBinding() { return *specialty_; }
+  // The binding the grid's commands go to: the current sub-project's, or a project-level one.
+  TDataControl* bindingOf(std::string_view gridName);
+
+  // Design mode, switched by its toggle: the editing permissions and the window configuration
+  // follow, and the main frame is told.
+  void setDesignMode(bool on);
+  // The editing rules of the generation mark and design mode, per grid and for the descriptions.
+  void applyEditingPermissions();
+  bool gridEditable(std::string_view gridName) const;
+  bool descriptionsReadOnly() const { return descriptionsReadOnly_ && !mode_.design; }
+  // Columns of every grid, then the tab, panel and button configuration.
+  void applyWindowConfiguration();
+
+  // Controls: the grids (in the window's order) and the pages, panels and buttons.
+  GridModel& grid(std::string_view name) const;
+  const std::vector<std::unique_ptr<GridModel>>& grids() const { return grids_; }
+  Widget& layout() { return layout_; }
+  const Widget& layout() const { return layout_; }
+  const std::string& activePage() const { return activePage_; }
+  void activatePage(std::string_view page);
+  std::string activeSubPage(std::string_view pageControl) const;
+  void activateSubPage(std::string_view pageControl, std::string_view page);
+  // The grid with the input focus, and the grid that last received it (cleared by a page change).
+  GridModel* focusedGrid() const { return focusedGrid_; }
+  GridModel* lastEnteredGrid() const { return lastEnteredGrid_; }
+  void enterGrid(GridModel& grid);
+
+  // Navigation tree.
+  NavigationTree& tree() { return tree_; }
+  void rebuildTree();
+  // Moves the focus (null: no node), committing and switching the current sub-project as the
+  // nodes require, activating the page of the node's caption and telling the main frame.
+  void focusNode(NavNode* node);
+  PopupMenuState popupMenu() const;
+  // The popup commands on the focused node; each returns whether it changed anything.
+  bool newSubProject();
+  bool deleteSubProject();
+  bool renameSubProject();
+  bool editProjectAttributes();
+
+  // The basic-information grid changed: a new project name is taken over.
+  void basicInfoChanged();
+
+  // The description editors' content as RTF.
+  const std::string& tenderDescription() const { return tenderRtf_; }
+  const std::string& bidDescription() const { return bidRtf_; }
+  // Takes an editor's content; text that is not RTF is taken as plain GBK text.
+  void setTenderDescription(std::string rtf) { tenderRtf_ = asRtf(std::move(rtf)); }
+  void setBidDescription(std::string rtf) { bidRtf_ = asRtf(std::move(rtf)); }
+
+  RateOptionBoxes& rateOptions() { return rate_; }
+  // User name of the last sign-in (empty until one succeeded).
+  const std::string& signedInUser() const { return signedInUser_; }
+  void setSignedInUser(std::string user) { signedInUser_ = std::move(user); }
+
+  // Save working folder: checks the required basic information, writes the working folder and
+  // packs it into ProjectDir/"ATemp.vip". False only when required information is missing.
+  bool saveWorkingFolder();
+  // The same without the check and without packing: everything written into the working folder.
+  void writeWorkingFolder();
+
+  // Close query and close: asks whether to save, saves into the mode's document folder on Yes,
+  // and closes (ProjectDir cleared, the main frame told). True when the window closed.
+  bool close();
+  bool closed() const { return closed_; }
+
+  static constexpr const char* kPackageTempName = "ATemp.vip";
+
+ private:
+  TfrmChild(AppContext& context, UiPort& ui, bool designMode, MainFrameLink link, SessionHooks hooks);
+  void construct();
+  void created();
+  void openExisting(const std::string& fileName);
+  void openNew();
+  void makeCurrent(int index);
+  SubProjectBindings& current() { return *bindings_.at(static_cast<size_t>(current_)); }
+  void addBindings(TSPrjData& sprj);
+  void loadTemplates(bool withBasicInfo);
+  void loadDescriptions();
+  void hideRateOptions();
+  void fillRateOptions(bool restore);
+  bool saveIntoDocumentFolder();
+  void setMainItem(std::string_view gridName, const std::string& uid, bool value);
+  // Cells of the basic-information grid by field name; empty when no column shows the field.
+  std::string basicInfoCell(int row, std::string_view field) const;
+  std::string lastContentWhereNameHas(std::string_view part) const;
+  std::string asRtf(std::string text) const;
+
+  AppContext& ctx_;
+  UiPort& ui_;
+  MainFrameLink link_;
+  SessionHooks hooks_;
+  EditMode mode_;
+  std::string caption_;
+  std::string fileName_;
+  IniFile gridColumns_;
+  Widget layout_;
+  std::vector<std::unique_ptr<GridModel>> grids_;
+  std::map<std::string, bool, std::less<>> designOnly_;  // grids editable only in design mode
+  bool descriptionsReadOnly_ = false;
+
+  std::unique_ptr<TVnXmlDataBase> xml_;
+  bool projectSetLoaded_ = false;
+  std::unique_ptr<TDataControl> projectBasicInfo_;
+  std::unique_ptr<TDataControl> specialty_;
+  std::vector<std::unique_ptr<TSPrjData>> sprjs_;
+  std::vector<std::unique_ptr<SubProjectBindings>> bindings_;  // parallel to sprjs_
+  int current_ = 0;
+
+  NavigationTree tree_;
+  std::string activePage_;
+  std::map<std::string, std::string, std::less<>> activeSubPages_;
+  GridModel* focusedGrid_ = nullptr;
+  GridModel* lastEnteredGrid_ = nullptr;
+  std::string tenderRtf_, bidRtf_;
+  RateOptionBoxes rate_;
+  std::string signedInUser_;
+  bool closed_ = false;
+};
+
+}  // namespace varnok
