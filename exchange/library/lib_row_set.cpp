@@ -103,11 +103,10 @@ exchange::FieldValue RowSet::Value(std::int32_t row, std::int32_t field) const {
   return v;
 }
 
-std::string guidText(const exchange::ExGuid& g) {
+void writeGuidText(const exchange::ExGuid& g, char* out) {
   static const char* hex = "0123456789ABCDEF";
   // Data1, Data2 and Data3 are little-endian in the Windows layout.
   static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  char out[38];
   size_t pos = 0;
   out[pos++] = '{';
   for (int i = 0; i < 16; ++i) {
@@ -116,8 +115,13 @@ std::string guidText(const exchange::ExGuid& g) {
     out[pos++] = hex[b >> 4];
     out[pos++] = hex[b & 0xF];
   }
-  out[pos++] = '}';
-  return std::string(out, pos);
+  out[pos] = '}';
+}
+
+std::string guidText(const exchange::ExGuid& g) {
+  std::string text(kGuidTextLength, '\0');
+  writeGuidText(g, text.data());
+  return text;
 }
 
 bool parseGuidText(std::string_view t, exchange::ExGuid& out) {

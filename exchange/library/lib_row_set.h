@@ -56,6 +56,9 @@ std::string cellText(const RowSet::Cell& c);
 // A value as an integer (texts parsed, numbers truncated to int32 when in range); fallback otherwise.
 std::int32_t cellInt(const RowSet::Cell& c, std::int32_t fallback);
 
+constexpr size_t kGuidTextLength = 38;
+// Writes the registry form into out[0, kGuidTextLength), no terminator.
+void writeGuidText(const exchange::ExGuid& g, char* out);
 std::string guidText(const exchange::ExGuid& g);
 bool parseGuidText(std::string_view text, exchange::ExGuid& out);
 

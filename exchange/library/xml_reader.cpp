@@ -87,6 +87,7 @@ void TXMLUnionData::loadFile(const std::filesystem::path& xmlPath) {
 
 void TXMLUnionData::loadBytes(std::string bytes) {
   doc_.reset();
+  attrs_.clear();
   bool utf8 = detectUtf8(bytes);
   if (utf8 && bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
   // GBK bytes go through the parser unchanged (no GBK byte can be an XML delimiter), so texts
@@ -111,26 +112,31 @@ void TXMLUnionData::loadBytes(std::string bytes) {
   if (!root_) throw ExchangeError("接口文件不是有效的XML：没有根节点");
 }
 
-std::string_view TXMLUnionData::keep(std::string text) {
+std::string& TXMLUnionData::slot() {
   // Slots keep their capacity from row to row, so staging allocates almost nothing per row.
   if (scratchUsed_ == scratch_.size()) scratch_.emplace_back();
-  std::string& slot = scratch_[scratchUsed_++];
-  slot.assign(text);
-  return slot;
+  return scratch_[scratchUsed_++];
 }
 
-std::string_view TXMLUnionData::lookupKey(pugi::xml_node n, const char* name) {
-  const auto raw = rawAttr(n, name);
+std::string_view TXMLUnionData::keep(std::string_view text) { return slot().assign(text); }
+
+std::string_view TXMLUnionData::lasting(pugi::xml_node n, const char* name) {
+  const auto raw = attrs_.find(n, name);
   if (gbkRaw_ || isAscii(raw)) return raw;
   keyStore_.push_back(utf8ToGbk(raw));
   return keyStore_.back();
 }
 
 std::string_view TXMLUnionData::attr(pugi::xml_node n, const char* name) {
-  const auto raw = rawAttr(n, name);
+  const auto raw = attrs_.find(n, name);
   if (gbkRaw_ || isAscii(raw)) return raw;
-  return keep(utf8ToGbk(raw));
+  std::string& text = slot();
+  text.clear();
+  appendUtf8AsGbk(raw, text);
+  return text;
 }
+
+bool TXMLUnionData::has(pugi::xml_node n, const char* name) { return attrs_.find(n, name).data() != nullptr; }
 
 std::string_view TXMLUnionData::newGuid() {
   exchange::ExGuid g;
@@ -141,20 +147,27 @@ std::string_view TXMLUnionData::newGuid() {
   }
   g.bytes[7] = static_cast<std::uint8_t>((g.bytes[7] & 0x0F) | 0x40);  // version 4 (Data3 high byte)
   g.bytes[8] = static_cast<std::uint8_t>((g.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  return keep(guidText(g));
+  return keepGuid(g);
+}
+
+std::string_view TXMLUnionData::keepGuid(const exchange::ExGuid& g) {
+  std::string& text = slot();
+  text.resize(kGuidTextLength);
+  writeGuidText(g, text.data());
+  return text;
 }
 
 std::string_view TXMLUnionData::guidColumn(std::string_view text) {
   exchange::ExGuid g;
   if (!parseGuidText(text, g)) return {};
-  return keep(guidText(g));
+  return keepGuid(g);
 }
 
 std::string_view TXMLUnionData::hostUid(const RowSet& rows, int row) {
   const int f = rows.field("UID");
   if (f < 0) return {};
   const auto& c = rows.cell(row, f);
-  if (c.kind == exchange::FieldKind::Guid) return keep(guidText(c.guid));
+  if (c.kind == exchange::FieldKind::Guid) return keepGuid(c.guid);
   if (c.kind == exchange::FieldKind::Text) return guidColumn(c.text);
   return {};
 }
@@ -218,12 +231,19 @@ void TXMLUnionData::convert() {
   checkStructure();
 
   for (auto e = firstChild(root_, "ListTable").first_child(); e; e = e.next_sibling())
-    if (e.type() == pugi::node_element) listEntries_[lookupKey(e, "Variant")] = e;
+    if (e.type() == pugi::node_element) listEntries_[lasting(e, "Variant")] = e;
   for (auto e = firstChild(root_, "NormTable").first_child(); e; e = e.next_sibling())
     if (e.type() == pugi::node_element) normEntries_[parseIntOr(attr(e, "DEID"), 0)] = e;
   const auto sum = lastChild(firstChild(root_, "ResourceTable"), "ResourceSumTable");
-  for (auto e = sum.first_child(); e; e = e.next_sibling())
-    if (e.type() == pugi::node_element) catalogue_.emplace(lookupKey(e, "Code"), e);
+  // Read once per entry rather than once per line that names it.
+  for (auto e = sum.first_child(); e; e = e.next_sibling()) {
+    if (e.type() != pugi::node_element) continue;
+    const auto [it, added] = catalogue_.try_emplace(lasting(e, "Code"));
+    if (!added) continue;
+    it->second = {lasting(e, "OrdCode"), lasting(e, "Name"), lasting(e, "Spe"), lasting(e, "Unit"),
+                  lasting(e, "ResourceType"), dblOrZero(attrs_.find(e, "Price")),
+                  dblOrZero(attrs_.find(e, "LimitedPrice"))};
+  }
   scratchUsed_ = 0;
 
   db_.begin();
@@ -442,21 +462,21 @@ void TXMLUnionData::stageLines(pugi::xml_node entry, const Section& s, std::int3
 
 void TXMLUnionData::stageResourceLine(pugi::xml_node line, Tbl table, std::int32_t parent) {
   const auto code = attr(line, "Code");
-  pugi::xml_node entry;
-  if (auto it = catalogue_.find(code); it != catalogue_.end()) entry = it->second;
-  double limited = entry ? dblOrZero(attr(entry, "LimitedPrice")) : 0.0;
-  if (findAttr(line, "LimitedPrice")) limited = dblOrZero(attr(line, "LimitedPrice"));
+  static const CatalogueEntry kNone{};
+  const auto it = catalogue_.find(code);
+  const CatalogueEntry& entry = it != catalogue_.end() ? it->second : kNone;
+  const double limited = has(line, "LimitedPrice") ? dblOrZero(attr(line, "LimitedPrice")) : entry.limitedPrice;
   Row row;
-  row.text(entry ? attr(entry, "OrdCode") : std::string_view());
+  row.text(entry.ordCode);
   row.text(code);
-  row.text(entry ? attr(entry, "Name") : std::string_view());
-  row.text(entry ? attr(entry, "Spe") : std::string_view());
-  row.text(entry ? attr(entry, "Unit") : std::string_view());
+  row.text(entry.name);
+  row.text(entry.spe);
+  row.text(entry.unit);
   row.number(dbl(attr(line, "Quantity")));
-  row.number(entry ? dblOrZero(attr(entry, "Price")) : 0.0);
+  row.number(entry.price);
   row.number(limited);
   row.text(attr(line, "Remark"));
-  row.text(entry ? attr(entry, "ResourceType") : std::string_view());
+  row.text(entry.resourceType);
   stage(table, parent, newGuid(), row.v.data(), row.n);
 }
 
@@ -506,7 +526,7 @@ void TXMLUnionData::convertOtherItems() {
     row.number(dbl(attr(e, "Total")));
     row.text(attr(e, "Remark"));
     row.text(attr(e, "Variable"));
-    row.integer(findAttr(e, "Level") ? parseIntOr(attr(e, "Level"), 0) : depth - 1);
+    row.integer(has(e, "Level") ? parseIntOr(attr(e, "Level"), 0) : depth - 1);
     stage(Tbl::QTXM, 0, uid, row.v.data(), row.n);
   });
 }
@@ -537,7 +557,7 @@ void TXMLUnionData::convertSporadicWork() {
     row.number(dbl(attr(e, "Total")));
     row.text(attr(e, "Remark"));
     row.text(variable);
-    row.integer(findAttr(e, "Level") ? parseIntOr(attr(e, "Level"), -1) : depth - 1);
+    row.integer(has(e, "Level") ? parseIntOr(attr(e, "Level"), -1) : depth - 1);
     stage(Tbl::LXXM, 0, newGuid(), row.v.data(), row.n);
   });
 }
@@ -560,7 +580,7 @@ void TXMLUnionData::convertSummary() {
     row.number(dbl(attr(e, "Total")));
     row.text(attr(e, "Remark"));
     row.text(attr(e, "Variable"));
-    row.integer(findAttr(e, "Level") ? parseIntOr(attr(e, "Level"), 0) : depth - 1);
+    row.integer(has(e, "Level") ? parseIntOr(attr(e, "Level"), 0) : depth - 1);
     stage(Tbl::GCHZ, 0, uid, row.v.data(), row.n);
   });
 }

@@ -12,6 +12,7 @@
 #include "exchange/exchange_interfaces.h"
 #include "exchange/library/lib_row_set.h"
 #include "exchange/library/staging_db.h"
+#include "exchange/library/xml_util.h"
 
 namespace varnok::exlib {
 
@@ -42,8 +43,14 @@ class TXMLUnionData {
   };
   struct Section;
 
+  // Attribute texts as GBK, valid until the row is staged.
   std::string_view attr(pugi::xml_node n, const char* name);
-  std::string_view keep(std::string text);
+  bool has(pugi::xml_node n, const char* name);
+  // Attribute texts as GBK for the whole conversion (lookup keys, catalogue texts).
+  std::string_view lasting(pugi::xml_node n, const char* name);
+  std::string& slot();
+  std::string_view keep(std::string_view text);
+  std::string_view keepGuid(const exchange::ExGuid& g);
   std::string_view newGuid();
   std::string_view guidColumn(std::string_view text);
   std::string_view hostUid(const RowSet& rows, int row);
@@ -72,14 +79,17 @@ class TXMLUnionData {
   bool gbkRaw_ = true;  // texts are GBK bytes as read; otherwise UTF-8 to convert
   std::deque<std::string> scratch_;  // converted texts of the row being staged, reused row by row
   size_t scratchUsed_ = 0;
-  std::deque<std::string> keyStore_;  // converted lookup keys of a UTF-8 document
+  std::deque<std::string> keyStore_;  // converted lasting texts of a UTF-8 document
   std::mt19937_64 random_;
+  ElementAttrs attrs_;
 
-  std::string_view lookupKey(pugi::xml_node n, const char* name);
-
-  std::unordered_map<std::string_view, pugi::xml_node> listEntries_;   // Variant -> last entry
-  std::unordered_map<std::int32_t, pugi::xml_node> normEntries_;       // DEID -> last entry
-  std::unordered_map<std::string_view, pugi::xml_node> catalogue_;     // Code -> first entry
+  struct CatalogueEntry {
+    std::string_view ordCode, name, spe, unit, resourceType;
+    double price = 0, limitedPrice = 0;
+  };
+  std::unordered_map<std::string_view, pugi::xml_node> listEntries_;  // Variant -> last entry
+  std::unordered_map<std::int32_t, pugi::xml_node> normEntries_;      // DEID -> last entry
+  std::unordered_map<std::string_view, CatalogueEntry> catalogue_;    // Code -> first entry
 };
 
 }  // namespace varnok::exlib

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace varnok::exlib {
 
@@ -21,6 +22,46 @@ inline std::string_view rawAttr(pugi::xml_node n, const char* name) {
   const auto a = findAttr(n, name);
   return a ? std::string_view(a.value()) : std::string_view();
 }
+
+// The attributes of the element last asked about, read in one pass: a bill item reads some forty
+// of its attributes, and walking the element's list once per name was the reader's main cost.
+// Matches as findAttr does.
+class ElementAttrs {
+ public:
+  // The value, or a null view when the element has no such attribute.
+  std::string_view find(pugi::xml_node n, std::string_view name) {
+    if (n != node_) load(n);
+    const char first = static_cast<char>(name.empty() ? 0 : name[0] | 0x20);
+    for (const auto& e : entries_)
+      if (e.length == name.size() && e.first == first && ::strncasecmp(e.name, name.data(), name.size()) == 0)
+        return e.value;
+    return {};
+  }
+  // To be called whenever the document changes: a new node may reuse an old one's address.
+  void clear() {
+    node_ = {};
+    entries_.clear();
+  }
+
+ private:
+  struct Entry {
+    const char* name;
+    size_t length;
+    char first;
+    std::string_view value;
+  };
+  void load(pugi::xml_node n) {
+    node_ = n;
+    entries_.clear();
+    for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
+      const char* an = a.name();
+      entries_.push_back({an, std::strlen(an), static_cast<char>(an[0] | 0x20), std::string_view(a.value())});
+    }
+  }
+
+  pugi::xml_node node_;
+  std::vector<Entry> entries_;
+};
 
 // Element names are matched exactly.
 inline bool named(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
