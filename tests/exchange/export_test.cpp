@@ -1,0 +1,242 @@
+// Export of every sub-project as an interface file, the accounting of what the files hold, and the
+// copy of the tender lists.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <functional>
+
+#include "exchange/interface_commands.h"
+#include "exchange/interface_export.h"
+#include "export_test_host.h"
+#include "shell/encoding.h"
+
+namespace varnok::test {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kRefusal = "导出标准接口数据只能在投标工具中使用！";
+constexpr const char* kSuccess = "导出标准接口数据成功！";
+
+pugi::xml_document readXml(const fs::path& file) {
+  pugi::xml_document doc;
+  const std::string utf8 = gbkToUtf8(readBytes(file));
+  EXPECT_TRUE(doc.load_string(utf8.c_str())) << file;
+  return doc;
+}
+
+const TableAccount* findAccount(const ExchangeReport& report, const std::string& name) {
+  for (const auto& t : report.tables)
+    if (t.table == name) return &t;
+  return nullptr;
+}
+
+struct ExportFixture : ::testing::Test {
+  ExchangeHome home;
+  ExportTestHost host{home.path()};
+  TempDir out;
+
+  std::optional<ExchangeReport> exportTo(const fs::path& folder) {
+    host.scripted().answerFolder(folder.string());
+    return runExportCommand(host);
+  }
+};
+
+TEST_F(ExportFixture, EverySubProjectBecomesANumberedFileWithTheProjectBasicInformation) {
+  addInfo(host.projectXml().basicInfo(), "JBXX_GCSX_HTBH", "HT-7");
+  addInfo(host.projectXml().basicInfo(), "JBXX_GCSX_GCMC", "示例工程");
+  TSPrjData& a = host.addSubProject("A");
+  host.addSubProject("B");
+  addInfo(a.database().basicInfo(), "JBXX_OLD", "replaced by the project's copy");
+  addItem(a.database(), TableId::JZGC, 1, "建筑工程");
+  addItem(a.database(), TableId::JZGC, 8, "土方开挖");
+
+  const auto report = exportTo(out.path());
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(fs::exists(out / "1-A.XML"));
+  EXPECT_TRUE(fs::exists(out / "2-B.XML"));
+  EXPECT_EQ(host.scripted().messages(), std::vector<std::string>{kSuccess});
+  EXPECT_EQ(host.scripted().events(ScriptedUi::Kind::ChooseFolder).at(0).text, "请选择要导出的目录");
+  EXPECT_EQ(host.counting().commits, 2);
+  EXPECT_TRUE(host.counting().lastSave);
+
+  for (const char* name : {"1-A.XML", "2-B.XML"}) {
+    SCOPED_TRACE(name);
+    const auto doc = readXml(out / name);
+    const auto attribute = doc.select_node("/Project/AttributeTable/AttributeItem").node();
+    EXPECT_STREQ(attribute.attribute("Code").value(), "HT-7");
+    EXPECT_STREQ(attribute.attribute("Name").value(), "示例工程");
+    EXPECT_STREQ(attribute.attribute("Guid").value(), kExportProjectGuid);
+    EXPECT_STREQ(attribute.attribute("Basis").value(), "水利工程工程量清单计价规范");
+    EXPECT_STREQ(attribute.attribute("Area").value(), "3201");
+    EXPECT_EQ(doc.select_nodes("/Project/BasicInforTable/BasicInforItem").size(), 2u);
+  }
+  EXPECT_EQ(a.database().basicInfo().count(), 2);
+  EXPECT_EQ(readXml(out / "1-A.XML").select_nodes("//ConstrucTitle/ConstructList").size(), 1u);
+
+  const TableAccount* jz = findAccount(*report, "1-A.XML JZGC");
+  ASSERT_NE(jz, nullptr);
+  EXPECT_EQ(jz->staged, 2);
+  EXPECT_EQ(jz->applied, 2);
+  EXPECT_EQ(jz->leftOutTotal(), 0);
+  EXPECT_NE(findAccount(*report, "2-B.XML JBXX"), nullptr);
+  EXPECT_EQ(report->direction, "导出");
+}
+
+TEST_F(ExportFixture, BothCommandsRefuseInTenderMode) {
+  host.addSubProject("A");
+  host.context().setInfo.IsTender = true;
+  const std::function<void()> commands[] = {[&] { EXPECT_FALSE(runExportCommand(host)); },
+                                            [&] { runExportTenderListsCommand(host); }};
+  for (const auto& command : commands) {
+    host.scripted().clear();
+    command();
+    EXPECT_EQ(host.scripted().messages(), std::vector<std::string>{kRefusal});
+    EXPECT_TRUE(host.scripted().events(ScriptedUi::Kind::ChooseFolder).empty());
+  }
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(ExportFixture, AnExistingFileIsReplacedOnlyOnOk) {
+  host.addSubProject("A");
+  host.addSubProject("B");
+  writeBytes(out / "1-A.XML", "old");
+  writeBytes(out / "2-B.XML", "old");
+  host.scripted().answerOkCancel(DialogResult::Cancel);
+  host.scripted().answerOkCancel(DialogResult::Ok);
+  ASSERT_TRUE(exportTo(out.path()));
+  EXPECT_EQ(host.scripted().questions(),
+            (std::vector<std::string>{"文件已存在，是否覆盖 [" + (out / "1-A.XML").string() + "] 文件？",
+                                      "文件已存在，是否覆盖 [" + (out / "2-B.XML").string() + "] 文件？"}));
+  EXPECT_EQ(readBytes(out / "1-A.XML"), "old");
+  EXPECT_NE(readBytes(out / "2-B.XML"), "old");
+  EXPECT_EQ(host.counting().commits, 1);
+}
+
+TEST_F(ExportFixture, DecliningEveryFileWritesNothingAndSaysNothing) {
+  host.addSubProject("A");
+  writeBytes(out / "1-A.XML", "old");
+  host.scripted().answerOkCancel(DialogResult::Cancel);
+  EXPECT_FALSE(exportTo(out.path()));
+  EXPECT_TRUE(host.scripted().messages().empty());
+  EXPECT_EQ(readBytes(out / "1-A.XML"), "old");
+}
+
+TEST_F(ExportFixture, CancelledFolderDialogDoesNothing) {
+  host.addSubProject("A");
+  host.scripted().answerFolder("");
+  EXPECT_FALSE(runExportCommand(host));
+  EXPECT_EQ(host.counting().commits, 0);
+  EXPECT_TRUE(host.scripted().messages().empty());
+}
+
+TEST_F(ExportFixture, ASubProjectNameThatLeavesTheFolderIsRefused) {
+  TSPrjData& bad = host.addSubProject("../outside");
+  addItem(bad.database(), TableId::JZGC, 1, "建筑工程");
+  host.addSubProject("B");
+  const fs::path folder = out / "chosen";
+  fs::create_directory(folder);
+  const auto report = exportTo(folder);
+  ASSERT_TRUE(report);
+  EXPECT_FALSE(fs::exists(out / "outside.XML"));
+  EXPECT_TRUE(fs::exists(folder / "2-B.XML"));
+  EXPECT_EQ(host.scripted().messages(),
+            (std::vector<std::string>{"单项工程名称 [../outside] 不能用作文件名，该单项工程未导出。", kSuccess}));
+  const TableAccount* refused = findAccount(*report, "1-../outside.XML");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->leftOutTotal(), 1);
+}
+
+TEST_F(ExportFixture, WithoutTheLibraryTheExportIsSilent) {
+  fs::remove(home.path() / ExchangeLibrary::kFileName);
+  host.addSubProject("A");
+  EXPECT_FALSE(exportTo(out.path()));
+  EXPECT_TRUE(host.scripted().messages().empty());
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+TEST_F(ExportFixture, ControlPriceSettingWritesTheUpperLimitAsBRate) {
+  TSPrjData& a = host.addSubProject("A");
+  addItem(a.database(), TableId::JDGC, 1, "机电设备");
+  addItem(a.database(), TableId::JDGC, 8, "水轮机").setDouble(fbfx::ArchitecturePriceUpper, 125);
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on);
+    home.writeIni("VARNOK.ini", std::string("[清单控制价]\r\n是否导出清单控制价文件=") + (on ? "1" : "0") + "\r\n");
+    if (on) host.scripted().answerOkCancel(DialogResult::Ok);  // replaces the first run's file
+    ASSERT_TRUE(exportTo(out.path()));
+    const auto list = readXml(out / "1-A.XML").select_node("//ElectromechanicalList").node();
+    EXPECT_EQ(std::string(list.attribute("BRate").value()), on ? "125" : "");
+    EXPECT_EQ(std::string(list.attribute("ArchitecturePriceUpper").value()), on ? "" : "125");
+  }
+}
+
+TEST_F(ExportFixture, TheReportNamesRowsTheFileCannotPlaceAndComparesTheTotals) {
+  TSPrjData& a = host.addSubProject("A");
+  TVnDataBase& db = a.database();
+  addItem(db, TableId::CSXM, 8, "标题前的清单");
+  addItem(db, TableId::CSXM, 1, "措施项目");
+  addItem(db, TableId::CSXM, 3, "缺二级标题");
+  addItem(db, TableId::CSXM, 8, "模板").setText(fbfx::Remark, "含\x01控制字符");
+  addLine(db, TableId::GCHZ, 1, "工程总价").setText(oounit::Variable, "YSST_GCHZ_HJ");
+  db.list(TableId::GCHZ).item(0).setDouble(oounit::Total, 1234.5);
+  addLine(db, TableId::GCHZ, 3, "三级");
+  addLine(db, TableId::GCHZ, 2, "二级");  // no level-2 element to take its place: left out
+  addLine(db, TableId::QTXM, 1, "暂列金额");
+
+  const auto report = exportTo(out.path());
+  ASSERT_TRUE(report);
+  const TableAccount* cs = findAccount(*report, "1-A.XML CSXM");
+  ASSERT_NE(cs, nullptr);
+  EXPECT_EQ(cs->staged, 4);
+  EXPECT_EQ(cs->applied, 2);
+  EXPECT_EQ(cs->leftOut, (std::vector<std::pair<std::string, int>>{{"位于第一个标题之前，未写入", 1},
+                                                                    {"缺少上一级标题，无法放入标题层次，未写入", 1}}));
+  EXPECT_EQ(cs->textsCut, 1);
+  const TableAccount* gc = findAccount(*report, "1-A.XML GCHZ");
+  ASSERT_NE(gc, nullptr);
+  EXPECT_EQ(gc->applied, 2);
+  EXPECT_EQ(gc->leftOut, (std::vector<std::pair<std::string, int>>{{"层级在上级中找不到位置，未写入", 1}}));
+  EXPECT_EQ(findAccount(*report, "1-A.XML QTXM")->applied, 1);
+  EXPECT_EQ(report->declaredTotal, 1234.5);
+  EXPECT_EQ(report->resultingTotal, 1234.5);
+  EXPECT_FALSE(report->totalsDiffer());
+  EXPECT_NE(report->text().find("位于第一个标题之前"), std::string::npos);
+  // The library writes only what the provider gives: the counts agree with the file itself.
+  const auto doc = readXml(out / "1-A.XML");
+  EXPECT_EQ(doc.select_nodes("/Project/MeasureProjectTable//*").size(), 2u);
+}
+
+TEST_F(ExportFixture, ALeftOutTotalRowLeavesTheFileWithoutATotal) {
+  TSPrjData& a = host.addSubProject("A");
+  addLine(a.database(), TableId::GCHZ, 2, "小计");
+  addLine(a.database(), TableId::GCHZ, 1, "工程总价").setText(oounit::Variable, "YSST_GCHZ_HJ");
+  a.database().list(TableId::GCHZ).item(1).setDouble(oounit::Total, 99);
+  const auto report = exportTo(out.path());
+  ASSERT_TRUE(report);
+  EXPECT_FALSE(report->declaredTotal);
+  EXPECT_EQ(report->resultingTotal, 99);
+}
+
+TEST_F(ExportFixture, TenderListsAreCopiedIntoTheChosenFolder) {
+  const fs::path lists = host.context().folders.workDir / "招标清单";
+  fs::create_directories(lists / "sub");
+  writeBytes(lists / "一标段.招标清单", "new");
+  writeBytes(lists / "sub" / "x.txt", "x");
+  fs::create_directories(out / "招标清单");
+  writeBytes(out / "招标清单" / "一标段.招标清单", "stale");
+  host.scripted().answerFolder(out.path().string());
+  runExportTenderListsCommand(host);
+  EXPECT_EQ(host.scripted().messages(), std::vector<std::string>{"导出成功"});
+  EXPECT_EQ(readBytes(out / "招标清单" / "一标段.招标清单"), "new");
+  EXPECT_EQ(readBytes(out / "招标清单" / "sub" / "x.txt"), "x");
+}
+
+TEST_F(ExportFixture, TenderListsExportSaysSoWhenThereAreNone) {
+  host.scripted().answerFolder(out.path().string());
+  runExportTenderListsCommand(host);
+  EXPECT_EQ(host.scripted().messages(), std::vector<std::string>{"工程中没有招标清单，未导出。"});
+  EXPECT_TRUE(fs::is_empty(out.path()));
+}
+
+}  // namespace
+}  // namespace varnok::test
