@@ -130,9 +130,9 @@ std::vector<Rows> selectAll(sqlite3* db) {
 
 size_t insertPlain(const std::filesystem::path& file, const std::vector<Rows>& tables) {
   sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
   // The same settings as the staging connection.
-  sqlite3_exec(db, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+  sqlite3_open_v2(file.c_str(), &db, kStagingWriteFlags, nullptr);
+  for (const char* pragma : kStagingWritePragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
   for (const auto& t : stagingTables()) {
     sqlite3_exec(db, createTableStatement(t).c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, createIndexStatement(t).c_str(), nullptr, nullptr, nullptr);
@@ -227,8 +227,8 @@ int main() {
 
   std::vector<Rows> tables;
   sqlite3* db = nullptr;
-  sqlite3_open_v2(staged.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-  sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+  sqlite3_open_v2(staged.c_str(), &db, kStagingReadFlags, nullptr);
+  for (const char* pragma : kStagingReadPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
   const Timing select = measure([&] { tables = selectAll(db); });
   sqlite3_close(db);
   size_t rowCount = 0;

@@ -4,20 +4,19 @@
 
 #include "exchange/library/lib_env.h"
 #include "exchange/library/lib_row_set.h"
+#include "exchange/library/staging_db.h"
 
 namespace varnok::exlib {
 
 TXMLExterior::TXMLExterior(std::filesystem::path path, std::filesystem::path logFolder)
     : path_(std::move(path)), logFolder_(std::move(logFolder)) {
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path_.c_str(), &db_, kStagingReadFlags, nullptr) != SQLITE_OK) {
     logLine(logFolder_, std::string("ExcuteSQL: ") + (db_ ? sqlite3_errmsg(db_) : "cannot open the staging file"));
     sqlite3_close(db_);
     db_ = nullptr;
     return;
   }
-  // The file is ours alone: take the lock once instead of once per query.
-  sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-  sqlite3_exec(db_, "PRAGMA cache_size=-65536", nullptr, nullptr, nullptr);
+  for (const char* pragma : kStagingReadPragmas) sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
 }
 
 TXMLExterior::~TXMLExterior() {

@@ -54,17 +54,14 @@ std::string insertStatement(const TableDef& table) {
 
 TDataBaseFile::TDataBaseFile(const std::filesystem::path& path, std::filesystem::path logFolder)
     : logFolder_(std::move(logFolder)) {
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db_, kStagingWriteFlags, nullptr);
   if (rc != SQLITE_OK) {
     log(std::string("CreateDB") + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
     sqlite3_close(db_);
     db_ = nullptr;
     return;
   }
-  // A scratch file deleted after the import: durability buys nothing here.
-  execute("PRAGMA journal_mode=MEMORY");
-  execute("PRAGMA synchronous=OFF");
-  execute("PRAGMA cache_size=-65536");
+  for (const char* pragma : kStagingWritePragmas) execute(pragma);
 }
 
 TDataBaseFile::~TDataBaseFile() {

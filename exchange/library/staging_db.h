@@ -11,6 +11,18 @@
 
 namespace varnok::exlib {
 
+// How the library opens the staging file. It is a scratch file deleted after the import, so
+// durability buys nothing, and only the caller's thread ever uses a connection. The benchmark
+// opens its plain baseline the same way.
+inline constexpr int kStagingWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+inline constexpr int kStagingReadFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+// The page size only counts before the first table is made.
+inline constexpr const char* kStagingWritePragmas[] = {"PRAGMA page_size=16384", "PRAGMA locking_mode=EXCLUSIVE",
+                                                       "PRAGMA journal_mode=MEMORY", "PRAGMA synchronous=OFF",
+                                                       "PRAGMA cache_size=-65536"};
+// The file is the reader's alone: take the lock once instead of once per query.
+inline constexpr const char* kStagingReadPragmas[] = {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA cache_size=-65536"};
+
 // One value bound to an insert. Text is GBK and must outlive the insert call. Made only through
 // the factories; trivially constructible so that a row buffer costs nothing to declare.
 struct SqlValue {
