@@ -1,0 +1,160 @@
+// Opening the project window: the refusal without a column file, a new project from the
+// templates, an existing working folder with its sub-projects, and the legacy single table file.
+#include <fstream>
+
+#include "data/sub_project.h"
+#include "session_test_support.h"
+#include "shell/rich_text.h"
+
+namespace varnok::test {
+namespace {
+
+TEST_F(SessionTest, WithoutGridColumnsTheWindowDoesNotOpen) {
+  install(true);
+  std::filesystem::remove(home / "GridColumns.ini");
+  w = TfrmChild::open(ctx, ui, {attributes("引水工程"), "", true}, false, frame.link(), hooks());
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"列配置文件不存在,无法打开...."});
+  EXPECT_FALSE(ctx.prjAttri.has_value());
+  EXPECT_TRUE(frame.events.empty());
+}
+
+TEST_F(SessionTest, NewTenderProjectTakesTheTemplatesAndItsName) {
+  auto& s = openNew(true, "引水工程");
+  EXPECT_EQ(s.caption(), "引水工程");
+  EXPECT_EQ(s.fileName(), "引水工程");
+  // Created, then the basic-information node focused, then the frame learns the file name.
+  EXPECT_EQ(frame.events, (std::vector<std::string>{"B01", "600:0", "file:引水工程"}));
+
+  auto& jbxx = grid("DataViewjbxx");
+  ASSERT_EQ(jbxx.rowCount(), 23);
+  EXPECT_EQ(cell("DataViewjbxx", basicInfoRow("JBXX_GCSX_GCMC"), "内容"), "引水工程");
+  EXPECT_GT(grid("DataViewgchz").rowCount(), 0);
+  EXPECT_GT(grid("DataViewflsz").rowCount(), 0);
+  // The commit wrote the templates into the tables: the project's basic information and the
+  // sub-project's, and the rate list.
+  EXPECT_EQ(s.projectXml().basicInfo().count(), 23);
+  ASSERT_EQ(s.subProjectCount(), 1);
+  EXPECT_EQ(s.subProject(0).database().basicInfo().count(), 23);
+  EXPECT_EQ(s.subProject(0).database().list(TableId::FLSZ).count(), grid("DataViewflsz").rowCount());
+  EXPECT_EQ(s.subProject(0).name(), "引水工程");
+  EXPECT_FALSE(s.GetTenderStatement(true).empty());
+  EXPECT_EQ(s.GetTenderStatement(false).rfind("{\\rtf", 0), 0u);
+
+  // Tender mode with the bundled Config.ini: the bid statement page and the 风水电 page are hidden.
+  EXPECT_EQ(nodeTexts(s.tree().topLevel()), (std::vector<std::string>{"招标说明", "基本信息", "引水工程"}));
+  for (const auto& n : s.tree().topLevel()) EXPECT_EQ(n->tag, "ROOT");
+  EXPECT_EQ(nodeTexts(s.tree().subProjectNode(0)->children),
+            (std::vector<std::string>{"费率设置", "分类分项", "措施项目", "其他项目", "零星工作", "工程汇总", "工料分析"}));
+  EXPECT_TRUE(s.tree().projectNode()->expanded);
+  EXPECT_EQ(s.tree().focused(), s.tree().basicInfoNode());
+  EXPECT_EQ(s.activePage(), "CxTSjbxx");
+}
+
+TEST_F(SessionTest, NewBidProjectLeavesTheNameRowAlone) {
+  auto& s = openNew(false, "引水工程");
+  EXPECT_EQ(cell("DataViewjbxx", basicInfoRow("JBXX_GCSX_GCMC"), "内容"), "");
+  EXPECT_EQ(nodeTexts(s.tree().topLevel()), (std::vector<std::string>{"招标说明", "投标说明", "基本信息", "引水工程"}));
+  EXPECT_EQ(s.tree().subProjectNode(0)->children.size(), 8u);  // 风水电 is shown in bid mode
+}
+
+TEST_F(SessionTest, ExistingProjectWithTwoSubProjectsOpensOnTheFirst) {
+  install(true);
+  const auto first = writeSubProjectFile("一号费率");
+  const auto second = writeSubProjectFile("二号费率");
+  const auto xml = ctx.folders.workDir / kProjectXmlName;
+  ensureProjectXml(xml);
+  writeSubProjectList(xml, {{"{11111111-1111-1111-1111-111111111111}", "", "一标段", first},
+                            {"{22222222-2222-2222-2222-222222222222}", "{33333333-3333-3333-3333-333333333333}",
+                             "二标段", second}});
+  writeBytes(ctx.folders.workDir / "ATemp.tb", utf8ToGbk("plain\r\n说明"));
+  writeBytes(ctx.folders.workDir / "投标说明.pdf", "%PDF-1.4");
+  IniFile chosen(ctx.folders.workDir / "FLSZ.ini");
+  chosen.writeString("费率设置", "工程性质", "枢纽工程");
+  chosen.save();
+  SessionHooks h = hooks();
+  int filled = 0;
+  h.fillRateOptions = [&filled](TfrmChild&, const std::filesystem::path& file) {
+    EXPECT_EQ(file.filename(), "费率设置.ini");
+    ++filled;
+  };
+  w = TfrmChild::open(ctx, ui, {attributes("引水工程"), "引水工程", false}, false, frame.link(), h);
+  ASSERT_NE(w, nullptr);
+  auto& s = *w;
+
+  ASSERT_EQ(s.subProjectCount(), 2);
+  EXPECT_EQ(s.currentSubProject(), 0);
+  EXPECT_EQ(s.subProject(1).billGuid(), "{33333333-3333-3333-3333-333333333333}");
+  EXPECT_EQ(nodeTexts(s.tree().projectNode()->children), (std::vector<std::string>{"一标段", "二标段"}));
+  EXPECT_EQ(s.tree().focused(), nullptr);
+  EXPECT_EQ(cell("DataViewflsz", 0, "费率名称"), "一号费率");
+  EXPECT_EQ(filled, 1);
+  EXPECT_EQ(s.GetProjectNature(), "枢纽工程");
+  EXPECT_EQ(s.GetBidStatement(true), "plain\r\n说明");  // a file that is not RTF is taken as text
+  EXPECT_TRUE(std::filesystem::exists(ctx.folders.projectDir / "投标说明.pdf"));
+  EXPECT_EQ(frame.events, (std::vector<std::string>{"B01", "file:引水工程"}));
+
+  // Focusing the second one's rate page shows its rates and commits the first one's grids first.
+  setCell("DataViewflsz", 0, "费率名称", "改过的费率");
+  s.focusNode(s.tree().pageNode(1, "CxTSflsz"));
+  EXPECT_EQ(s.currentSubProject(), 1);
+  EXPECT_EQ(cell("DataViewflsz", 0, "费率名称"), "二号费率");
+  EXPECT_EQ(s.subProject(0).database().list(TableId::FLSZ).item(0).getText(flsz::Name), "改过的费率");
+  EXPECT_EQ(s.activePage(), "CxTSflsz");
+  EXPECT_EQ(frame.events.back(), "600:0");
+}
+
+TEST_F(SessionTest, LegacyProjectBecomesOneSubProjectWithItsBasicInformation) {
+  install(false);
+  {
+    TVnDataBase legacy(ctx.folders.workDir / "ATemp.dat");
+    auto& info = legacy.basicInfo();
+    auto& row = info.item(info.add());
+    row.setText(jbxx::Name, "工程名称");
+    row.setText(jbxx::Content, "老工程");
+    legacy.list(TableId::FLSZ).add();
+    legacy.saveAll();
+  }
+  ensureProjectXml(ctx.folders.workDir / kProjectXmlName);  // no "sprjs", no "jbxxs"
+  auto& s = openExisting("老工程");
+
+  ASSERT_EQ(s.subProjectCount(), 1);
+  const auto& only = s.subProject(0);
+  EXPECT_EQ(only.name(), "老工程");
+  EXPECT_EQ(only.fileName().parent_path(), ctx.folders.workDir);
+  EXPECT_EQ(only.fileName().filename().string(), only.guid() + ".dat");
+  EXPECT_EQ(only.database().list(TableId::FLSZ).count(), 1);
+  // The project's basic information came from the sub-project and fills the grid.
+  ASSERT_EQ(s.projectXml().basicInfo().count(), 1);
+  EXPECT_EQ(s.GetProjectName(), "老工程");
+  EXPECT_TRUE(std::filesystem::exists(ctx.folders.workDir / "ATemp.dat"));
+}
+
+TEST_F(SessionTest, ProjectLevelBasicInformationWinsOverTheSubProjects) {
+  install(true);
+  const auto file = writeSubProjectFile("费率");
+  {
+    TVnDataBase db(ctx.folders.workDir / file);
+    db.basicInfo().item(db.basicInfo().add()).setText(jbxx::Name, "子项目的行");
+    db.saveAll();
+  }
+  TJBXXXmlDataList project;
+  project.item(project.add()).setText(jbxx::Name, "工程的行");
+  project.saveToXml(ctx.folders.workDir / kProjectXmlName);
+  writeSubProjectList(ctx.folders.workDir / kProjectXmlName, {{"{11111111-1111-1111-1111-111111111111}", "", "一", file}});
+  openExisting();
+  ASSERT_EQ(grid("DataViewjbxx").rowCount(), 1);
+  EXPECT_EQ(cell("DataViewjbxx", 0, "项目名称"), "工程的行");
+}
+
+TEST_F(SessionTest, UnsafeSubProjectFileNameIsRefused) {
+  install(true);
+  const auto xml = ctx.folders.workDir / kProjectXmlName;
+  ensureProjectXml(xml);
+  writeSubProjectList(xml, {{"{11111111-1111-1111-1111-111111111111}", "", "一", "../escape.dat"}});
+  EXPECT_THROW(TfrmChild::open(ctx, ui, {attributes("x"), "x", false}, false), VarnokError);
+  EXPECT_FALSE(std::filesystem::exists(ctx.folders.projectDir / "escape.dat"));
+}
+
+}  // namespace
+}  // namespace varnok::test
