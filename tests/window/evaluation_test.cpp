@@ -4,6 +4,7 @@
 
 #include "data/records.h"
 #include "shell/guid.h"
+#include "support/null_child.h"
 #include "support/temp_dir.h"
 #include "window/data_control.h"
 
@@ -23,7 +24,7 @@ class Host : public SubProjectHost {
   fs::path dir_;
 };
 
-class Window : public IChildD {
+class Window : public test::NullChild {
  public:
   std::vector<std::string> calls;
   void CommitGrids(bool save, const ChildProgressFn&) override { calls.push_back(save ? "commit+save" : "commit"); }
@@ -31,21 +32,7 @@ class Window : public IChildD {
     calls.push_back("refresh");
     return 0;
   }
-  std::string GetBidStatement(bool) override { return {}; }
-  std::string GetTenderStatement(bool) override { return {}; }
-  std::string GetConstructionArea() override { return {}; }
-  std::string GetProjectCategory() override { return {}; }
-  std::string GetProjectNature() override { return {}; }
-  std::string GetBidderName() override { return {}; }
   std::string GetProjectName() override { return "引水工程"; }
-  bool CheckRequiredInfo() override { return true; }
-  int LocateRow(int, const std::string&, int) override { return 0; }
-  void SetJZGCMainItem(const std::string&, bool) override {}
-  void SetJDGCMainItem(const std::string&, bool) override {}
-  void SetJSGCMainItem(const std::string&, bool) override {}
-  void SetCSXMMainItem(const std::string&, bool) override {}
-  void SetZYCLEvaluated(const std::string&, bool) override {}
-  bool CheckFeeChoices() override { return true; }
 };
 
 void addBill(TFBFXDataList& list, const std::string& type, const std::string& code, double quantity = 0) {
