@@ -8,11 +8,11 @@
 
 #include "package/attribute_file.h"
 #include "package/working_folder.h"
+#include "shell/dialog_rules.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
 #include "shell/folders.h"
 #include "shell/guid.h"
-#include "shell/log.h"
 #include "shell/rich_text.h"
 #include "shell/safe_file.h"
 #include "window/column_config.h"
@@ -32,12 +32,7 @@ constexpr const char* kRateChoiceSection = "费率设置";
 constexpr const char* kAttachments[] = {"招标说明.pdf", "投标说明.pdf", "投标函附录.pdf"};
 
 // Blank as the editors see it: nothing but spaces and control characters.
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return s;
-}
-bool blank(std::string_view s) { return trimmed(s).empty(); }
+bool blank(std::string_view s) { return trimmedText(s).empty(); }
 
 bool sameAsciiNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -169,7 +164,7 @@ void TfrmChild::created() {
   for (const char* b : {"CxBtnImportZBSM", "CxBtnClearZBSM"}) set(b, [&](Widget& w) { w.enabled = mode_.tender; });
 
   rebuildTree();
-  if (link_.windowCreated) link_.windowCreated();
+  notifyMainFrame(0xB01, 1, 0);
   lastEnteredGrid_ = nullptr;
   for (auto& g : grids_) {
     installEditingGuard(*g, mode_);
@@ -278,8 +273,31 @@ bool TfrmChild::gridEditable(std::string_view gridName) const {
 void TfrmChild::setDesignMode(bool on) {
   mode_.design = on;
   applyEditingPermissions();
-  if (link_.designModeChanged) link_.designModeChanged(on, mode_.tender);
+  if (on)
+    notifyMainFrame(0x500, 0, 2);
+  else
+    notifyMainFrame(0x500, 1, mode_.tender ? 0 : 1);
   applyWindowConfiguration();
+}
+
+void TfrmChild::notifyMainFrame(int message, int wParam, int lParam) {
+  switch (message) {
+    case 0xB01:
+      if (link_.windowCreated) link_.windowCreated();
+      return;
+    case 0x600:
+      if (link_.treeFocusChanged && wParam >= 0 && wParam <= 2) link_.treeFocusChanged(static_cast<TreeFocus>(wParam));
+      return;
+    case 0x500:
+      if (lParam == 2 || wParam == 1) {
+        if (link_.designModeChanged) link_.designModeChanged(lParam == 2, mode_.tender);
+      } else if (link_.windowClosing) {
+        link_.windowClosing(lParam == 0);
+      }
+      return;
+    default:
+      return;
+  }
 }
 
 // --- Controls
@@ -344,10 +362,10 @@ void TfrmChild::focusNode(NavNode* node) {
       if (page.kind == WidgetKind::Page && page.caption == node->text) match = &page;
     if (match) activatePage(match->name);
   }
-  if (link_.treeFocusChanged)
-    link_.treeFocusChanged(!node ? TreeFocus::NoNode
-                                 : node->kind == NavNodeKind::SubProject ? TreeFocus::SubProjectNode
-                                                                         : TreeFocus::OtherNode);
+  const auto focus = !node ? TreeFocus::NoNode
+                     : node->kind == NavNodeKind::SubProject ? TreeFocus::SubProjectNode
+                                                             : TreeFocus::OtherNode;
+  notifyMainFrame(0x600, static_cast<int>(focus), 0);
 }
 
 PopupMenuState TfrmChild::popupMenu() const {
@@ -620,11 +638,7 @@ void TfrmChild::writeWorkingFolder() {
   choices.save();
 
   auto& attri = attributes();
-  if (!mode_.tender) {
-    attri.MachineStamp = hooks_.machineStamp ? hooks_.machineStamp(attri.PricingSoftwareCode)
-                                             : attri.PricingSoftwareCode + ";;; ;";
-    if (mode_.design) appendLog(ctx_.folders.exeDir, attri.MachineStamp);
-  }
+  recordMachineStamp(attri, mode_.tender, mode_.design, ctx_.folders.exeDir, hooks_.machineSources);
   writeAttributeFile(workDir() / kAttributeFileName, attri);
   writeInfoIni(workDir(), attri);
 
@@ -664,7 +678,7 @@ bool TfrmChild::close() {
   const auto answer = ui_.askYesNoCancel("是否保存 [" + caption_ + "] 工程？", "提示");
   if (answer == DialogResult::Cancel) return false;
   if (answer == DialogResult::Yes && !saveIntoDocumentFolder()) return false;
-  if (link_.windowClosing) link_.windowClosing(mode_.tender);
+  notifyMainFrame(0x500, 0, mode_.tender ? 0 : 1);
   clearFolder(ctx_.folders.projectDir);
   std::error_code ec;
   if (fs::is_directory(ctx_.folders.scratchDir, ec)) deleteFolderTree(ctx_.folders.scratchDir);

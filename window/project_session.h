@@ -19,9 +19,11 @@
 #include "shell/installation.h"
 #include "shell/ui_port.h"
 #include "window/data_control.h"
+#include "window/design_mode.h"
 #include "window/edit_rights.h"
 #include "window/grid_model.h"
 #include "window/ichild_d.h"
+#include "window/machine_identity.h"
 #include "window/navigation_tree.h"
 #include "window/sub_project_bindings.h"
 #include "window/window_layout.h"
@@ -51,10 +53,9 @@ struct SessionHooks {
   std::function<bool(TPrjAttri&)> editProjectAttributes;
   // Fills the rate option boxes and the rate grid's fee columns from the rate option file.
   std::function<void(TfrmChild&, const std::filesystem::path& optionFile)> fillRateOptions;
-  // The computer identification of a bid-mode save: the five values joined by ";", the first one
-  // being the pricing-software code given. Without it the four computer values stay empty (the
-  // disk serial a single blank).
-  std::function<std::string(const std::string& pricingSoftwareCode)> machineStamp;
+  // Where a bid-mode save reads the computer identification (systemMachineSources() in the
+  // program). Readers left empty give the values of failed queries.
+  MachineSources machineSources;
   // Lets an open cell editor write its text into the grid before a save.
   std::function<void()> postPendingEdit;
 };
@@ -85,7 +86,7 @@ struct OpenProject {
 };
 
 // The project window. At most one exists; its owner destroys it after close() returned true.
-class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost {
+class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, public DesignModeHost {
  public:
   // Opens the window on the working folder of the context. Null (after the message) when the
   // installation has no GridColumns.ini. The project attributes go into context.prjAttri.
@@ -135,22 +136,27 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost {
   const EditMode& editMode() const { return mode_; }
   TPrjAttri& attributes() { return *ctx_.prjAttri; }
   const TPrjAttri& attributes() const { return *ctx_.prjAttri; }
-  const std::vector<std::unique_ptr<TSPrjData>>& subProjects() const { return sprjs_; }
+  // The sub-projects in list order; callers may change their tables, never the list itself.
+  std::vector<std::unique_ptr<TSPrjData>>& subProjects() { return sprjs_; }
   SubProjectBindings& bindingsOf(int subProject) { return *bindings_.at(static_cast<size_t>(subProject)); }
   TDataControl& projectBasicInfoBinding() { return *projectBasicInfo_; }
   TDataControl& specialtyBinding() { return *specialty_; }
   // The binding the grid's commands go to: the current sub-project's, or a project-level one.
   TDataControl* bindingOf(std::string_view gridName);
 
-  // Design mode, switched by its toggle: the editing permissions and the window configuration
-  // follow, and the main frame is told.
+  // Design mode. The toggle (toggleDesignMode) flips designModeFlag() with the window as its
+  // host; setDesignMode does the same without the prompt.
+  bool& designModeFlag() { return mode_.design; }
   void setDesignMode(bool on);
+  // --- DesignModeHost
   // The editing rules of the generation mark and design mode, per grid and for the descriptions.
-  void applyEditingPermissions();
+  void applyEditingPermissions() override;
+  // Window messages to the main frame ($500, $600, $B01) become the link's callbacks.
+  void notifyMainFrame(int message, int wParam, int lParam) override;
   bool gridEditable(std::string_view gridName) const;
   bool descriptionsReadOnly() const { return descriptionsReadOnly_ && !mode_.design; }
   // Columns of every grid, then the tab, panel and button configuration.
-  void applyWindowConfiguration();
+  void applyWindowConfiguration() override;
 
   // Controls: the grids (in the window's order) and the pages, panels and buttons.
   GridModel& grid(std::string_view name) const;

@@ -175,8 +175,11 @@ TEST_F(SessionTest, GenerationMarkLocksTheGridsOutsideDesignMode) {
   EXPECT_TRUE(s.gridEditable("DataViewjbxx"));
   EXPECT_TRUE(s.gridEditable("DataViewqtzyxm"));
 
+  // The hot key's toggle flips the window's flag with the window as its host.
   frame.events.clear();
-  s.setDesignMode(true);
+  const PasswordPrompt code = [] { return std::optional<std::string>(" wrkt5839! "); };
+  ASSERT_TRUE(toggleDesignMode(s.designModeFlag(), s.tender(), kDefaultDesignAccessCode, code, s));
+  EXPECT_TRUE(s.editMode().design);
   EXPECT_TRUE(flsz.canEdit(0, name));
   EXPECT_FALSE(s.descriptionsReadOnly());
   s.setDesignMode(false);

@@ -77,7 +77,8 @@ TEST_F(SessionTest, SaveWorkingFolderWritesEveryFileAndPacksThem) {
 TEST_F(SessionTest, BidSaveRecordsTheComputerIdentification) {
   install(false);
   SessionHooks h = hooks();
-  h.machineStamp = [](const std::string& code) { return code + ";CPU;BOARD;DISK;MAC"; };
+  h.machineSources = {[] { return std::string("CPU"); }, [] { return std::string("BOARD"); },
+                      [] { return std::string("DISK"); }, [] { return std::string("MAC"); }};
   auto attri = attributes("投标工程");
   attri.PricingSoftwareCode = "P01";
   w = TfrmChild::open(ctx, ui, {attri, "", true}, false, frame.link(), h);
