@@ -52,10 +52,11 @@ TEST_F(TenderImport, BuildsTheBillFromTheFileWithoutNorms) {
                                               &fbfx::Attr, &fbfx::Labor, &fbfx::Machine, &fbfx::Material,
                                               &fbfx::Profit, &fbfx::Ratio, &fbfx::DEID, &fbfx::RateClass,
                                               &fbfx::RateGroup})[2],
-            "500101001001|m3|20*50|1000|含运输|QD_1|T-01|1||3|4|0|0|0|0|0|");
+            "500101001001|m3|20*50|1000|含运输|QD_1||1||3|4|0|0|0|0|0|");
   EXPECT_EQ(qd.normContents().count(), 0);
   EXPECT_EQ(qd.feeLines().count(), 0);
   EXPECT_FALSE(billItem(TableId::JZGC, "土方回填").getBool(fbfx::Mainflag));
+  EXPECT_EQ(billItem(TableId::JZGC, "安全文明施工费").getText(fbfx::TechnicalTerm), "AQ-1");
 
   EXPECT_EQ(render(db().list(TableId::QTXM),
                    {&oounit::Name, &oounit::Quantity, &oounit::Price, &oounit::Total, &oounit::Level, &oounit::Flaglock}),
