@@ -238,6 +238,7 @@ void accountExport(ExchangeReport& report, const std::string& label, const TVnDa
   const bool readable = loadWritten(writtenFile, doc);
   for (const auto& t : kFileTables) {
     const TDataList& list = database.list(t.id);
+    if (list.count() == 0) continue;  // nothing to write, nothing to account for
     TableAccount& account = report.table(label + " " + std::string(tableInfo(t.id).code));
     if (!readable) {
       account.staged = list.count();

@@ -80,7 +80,19 @@ TEST_F(ExportFixture, EverySubProjectBecomesANumberedFileWithTheProjectBasicInfo
   EXPECT_EQ(jz->applied, 2);
   EXPECT_EQ(jz->leftOutTotal(), 0);
   EXPECT_NE(findAccount(*report, "2-B.XML JBXX"), nullptr);
+  EXPECT_EQ(findAccount(*report, "2-B.XML JZGC"), nullptr);  // empty in the list and in the file
   EXPECT_EQ(report->direction, "导出");
+  EXPECT_NE(gbkToUtf8(readBytes(home.path() / "Log.txt")).find("1-A.XML JZGC：读入 2 行，采用 2 行"), std::string::npos);
+}
+
+TEST_F(ExportFixture, AFileTheLibraryCannotWriteIsReportedNotCountedAsSuccess) {
+  host.addSubProject("A");
+  fs::create_directories(out / "1-A.XML" / "in the way");
+  host.scripted().answerOkCancel(DialogResult::Ok);
+  EXPECT_FALSE(exportTo(out.path()));
+  EXPECT_EQ(host.scripted().messages(),
+            std::vector<std::string>{"文件 [" + (out / "1-A.XML").string() + "] 未能写出，原因见 VARNOKLog.txt。"});
+  EXPECT_NE(home.log().find("Build: "), std::string::npos);
 }
 
 TEST_F(ExportFixture, BothCommandsRefuseInTenderMode) {
