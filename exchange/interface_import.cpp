@@ -115,10 +115,14 @@ void storeIdentity(ExchangeHost& host, int current, const std::string& identity)
 // Tender mode keeps the delivered file as the tender's interface data and in the tender lists.
 void keepTenderCopies(const fs::path& delivered, const fs::path& workDir) {
   const fs::path lists = workDir / kTenderListFolder;
-  fs::create_directories(lists);
-  const auto overwrite = fs::copy_options::overwrite_existing;
-  fs::copy_file(delivered, workDir / "ZB.xml", overwrite);
-  fs::copy_file(delivered, lists / delivered.filename(), overwrite);
+  for (const fs::path& target : {workDir / "ZB.xml", lists / delivered.filename()}) {
+    std::error_code ec;
+    // A list picked from the project's own tender lists is already where it belongs.
+    if (fs::equivalent(delivered, target, ec)) continue;
+    fs::create_directories(target.parent_path(), ec);
+    if (!fs::copy_file(delivered, target, fs::copy_options::overwrite_existing, ec) || ec)
+      throw VarnokError("无法复制招标文件到 " + target.string());
+  }
 }
 
 void logReport(const fs::path& exeDir, const std::string& text) {

@@ -66,6 +66,20 @@ TEST(ImportCommand, TenderImportStoresTheIdentityAndKeepsTheDeliveredFile) {
   EXPECT_NE(log.find("  : JZGC：读入 7 行，采用 6 行，未采用 1 行"), std::string::npos) << log;
 }
 
+TEST(ImportCommand, TenderListPickedFromTheProjectsOwnFolderIsImportedAgain) {
+  FakeHost host(true);
+  host.scripted().answerOpenFile(deliveredFile(host, "import_tender.xml", "a.招标清单").string());
+  ASSERT_TRUE(runImportCommand(host));
+  const auto kept = host.workDir() / "招标清单" / "a.招标清单";
+  const std::string bytes = readBytes(kept);
+  host.scripted().clear();
+  host.scripted().answerOpenFile(kept.string());
+  ASSERT_TRUE(runImportCommand(host));
+  EXPECT_EQ(host.scripted().messages(), std::vector<std::string>{"导入成功!"});
+  EXPECT_EQ(readBytes(kept), bytes);
+  EXPECT_EQ(readBytes(host.workDir() / "ZB.xml"), bytes);
+}
+
 TEST(ImportCommand, BusyWindowCaptionsFollowTheSteps) {
   FakeHost host(true);
   host.scripted().answerOpenFile(deliveredFile(host, "import_tender.xml", "a.招标清单").string());
