@@ -32,7 +32,7 @@ void applyAttribute(const StagedRow& row, ImportEnv& env, TableAccount& account)
     return;
   }
   if (!project) {
-    account.leaveOut("没有打开的工程，工程属性未更新");
+    account.leaveOut(left_out::kNoProject);
     return;
   }
   if (sameVariable(v, "YSSoftCode")) {

@@ -53,6 +53,7 @@ inline constexpr const char* kTenderOnly = "此行只在招标模式下导入";
 inline constexpr const char* kEmptyContent = "内容为空，已忽略";
 inline constexpr const char* kNoBasicInfo = "工程的基本信息为空，未导入";
 inline constexpr const char* kUnmarkedShift = "招标模式下只导入标记为1的机械台班";
+inline constexpr const char* kNoProject = "没有打开的工程，工程属性未更新";
 }  // namespace left_out
 
 // What an assigner works with.
