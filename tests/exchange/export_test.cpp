@@ -4,11 +4,13 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <functional>
 
 #include "exchange/interface_commands.h"
 #include "exchange/interface_export.h"
-#include "export_test_host.h"
+#include "data/records.h"
+#include "fake_host.h"
 #include "shell/encoding.h"
 
 namespace varnok::test {
@@ -31,25 +33,61 @@ const TableAccount* findAccount(const ExchangeReport& report, const std::string&
   return nullptr;
 }
 
+TDataItem& addInfo(TDataList& list, const std::string& variable, const std::string& content) {
+  TDataItem& item = list.item(list.add());
+  item.setText(jbxx::Variable, variable);
+  item.setText(jbxx::Content, content);
+  return item;
+}
+
+TDataItem& addItem(TSPrjData& sub, TableId table, int type, const std::string& name) {
+  TDataList& list = sub.database().list(table);
+  TDataItem& item = list.item(list.add());
+  item.setText(fbfx::Type, std::to_string(type));
+  item.setText(fbfx::Name, name);
+  item.setText(fbfx::OrdCode, std::to_string(list.count()));
+  return item;
+}
+
+TDataItem& addLine(TSPrjData& sub, TableId table, int level, const std::string& name, double total = 0) {
+  TDataList& list = sub.database().list(table);
+  TDataItem& item = list.item(list.add());
+  item.setInt(oounit::Level, level);
+  item.setText(oounit::Name, name);
+  item.setDouble(oounit::Total, total);
+  return item;
+}
+
+// A bid-mode project with sub-projects of these names; the export goes to `out`.
 struct ExportFixture : ::testing::Test {
-  ExchangeHome home;
-  ExportTestHost host{home.path()};
+  std::unique_ptr<FakeHost> made;
   TempDir out;
 
+  FakeHost& project(const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::string>> subs;
+    for (const auto& n : names) subs.emplace_back(n, "");
+    made = std::make_unique<FakeHost>(false, subs);
+    return *made;
+  }
   std::optional<ExchangeReport> exportTo(const fs::path& folder) {
-    host.scripted().answerFolder(folder.string());
-    return runExportCommand(host);
+    made->scripted().answerFolder(folder.string());
+    return runExportCommand(*made);
+  }
+  long commits() const {
+    const auto& calls = made->recorder().calls;
+    return std::count(calls.begin(), calls.end(), "CommitGrids(save)");
   }
 };
 
 TEST_F(ExportFixture, EverySubProjectBecomesANumberedFileWithTheProjectBasicInformation) {
+  FakeHost& host = project({"A", "B"});
+  host.context().prjAttri->Basis = "水利工程工程量清单计价规范";
   addInfo(host.projectXml().basicInfo(), "JBXX_GCSX_HTBH", "HT-7");
   addInfo(host.projectXml().basicInfo(), "JBXX_GCSX_GCMC", "示例工程");
-  TSPrjData& a = host.addSubProject("A");
-  host.addSubProject("B");
+  TSPrjData& a = host.subProject(0);
   addInfo(a.database().basicInfo(), "JBXX_OLD", "replaced by the project's copy");
-  addItem(a.database(), TableId::JZGC, 1, "建筑工程");
-  addItem(a.database(), TableId::JZGC, 8, "土方开挖");
+  addItem(a, TableId::JZGC, 1, "建筑工程");
+  addItem(a, TableId::JZGC, 8, "土方开挖");
 
   const auto report = exportTo(out.path());
   ASSERT_TRUE(report);
@@ -57,8 +95,7 @@ TEST_F(ExportFixture, EverySubProjectBecomesANumberedFileWithTheProjectBasicInfo
   EXPECT_TRUE(fs::exists(out / "2-B.XML"));
   EXPECT_EQ(host.scripted().messages(), std::vector<std::string>{kSuccess});
   EXPECT_EQ(host.scripted().events(ScriptedUi::Kind::ChooseFolder).at(0).text, "请选择要导出的目录");
-  EXPECT_EQ(host.counting().commits, 2);
-  EXPECT_TRUE(host.counting().lastSave);
+  EXPECT_EQ(commits(), 2);
 
   for (const char* name : {"1-A.XML", "2-B.XML"}) {
     SCOPED_TRACE(name);
@@ -66,7 +103,7 @@ TEST_F(ExportFixture, EverySubProjectBecomesANumberedFileWithTheProjectBasicInfo
     const auto attribute = doc.select_node("/Project/AttributeTable/AttributeItem").node();
     EXPECT_STREQ(attribute.attribute("Code").value(), "HT-7");
     EXPECT_STREQ(attribute.attribute("Name").value(), "示例工程");
-    EXPECT_STREQ(attribute.attribute("Guid").value(), kExportProjectGuid);
+    EXPECT_STREQ(attribute.attribute("Guid").value(), host.context().prjAttri->ProjectGuid.c_str());
     EXPECT_STREQ(attribute.attribute("Basis").value(), "水利工程工程量清单计价规范");
     EXPECT_STREQ(attribute.attribute("Area").value(), "3201");
     EXPECT_EQ(doc.select_nodes("/Project/BasicInforTable/BasicInforItem").size(), 2u);
@@ -82,22 +119,23 @@ TEST_F(ExportFixture, EverySubProjectBecomesANumberedFileWithTheProjectBasicInfo
   EXPECT_NE(findAccount(*report, "2-B.XML JBXX"), nullptr);
   EXPECT_EQ(findAccount(*report, "2-B.XML JZGC"), nullptr);  // empty in the list and in the file
   EXPECT_EQ(report->direction, "导出");
-  EXPECT_NE(gbkToUtf8(readBytes(home.path() / "Log.txt")).find("1-A.XML JZGC：读入 2 行，采用 2 行"), std::string::npos);
+  const std::string log = gbkToUtf8(readBytes(host.home().path() / "Log.txt"));
+  EXPECT_NE(log.find("1-A.XML JZGC：读入 2 行，采用 2 行"), std::string::npos);
 }
 
 TEST_F(ExportFixture, AFileTheLibraryCannotWriteIsReportedNotCountedAsSuccess) {
-  host.addSubProject("A");
+  FakeHost& host = project({"A"});
   fs::create_directories(out / "1-A.XML" / "in the way");
   host.scripted().answerOkCancel(DialogResult::Ok);
   EXPECT_FALSE(exportTo(out.path()));
   EXPECT_EQ(host.scripted().messages(),
             std::vector<std::string>{"文件 [" + (out / "1-A.XML").string() + "] 未能写出，原因见 VARNOKLog.txt。"});
-  EXPECT_NE(home.log().find("Build: "), std::string::npos);
+  EXPECT_NE(host.home().log().find("Build: "), std::string::npos);
 }
 
 TEST_F(ExportFixture, BothCommandsRefuseInTenderMode) {
-  host.addSubProject("A");
-  host.context().setInfo.IsTender = true;
+  FakeHost& host = project({"A"});
+  host.setTender(true);
   const std::function<void()> commands[] = {[&] { EXPECT_FALSE(runExportCommand(host)); },
                                             [&] { runExportTenderListsCommand(host); }};
   for (const auto& command : commands) {
@@ -110,8 +148,7 @@ TEST_F(ExportFixture, BothCommandsRefuseInTenderMode) {
 }
 
 TEST_F(ExportFixture, AnExistingFileIsReplacedOnlyOnOk) {
-  host.addSubProject("A");
-  host.addSubProject("B");
+  FakeHost& host = project({"A", "B"});
   writeBytes(out / "1-A.XML", "old");
   writeBytes(out / "2-B.XML", "old");
   host.scripted().answerOkCancel(DialogResult::Cancel);
@@ -122,11 +159,11 @@ TEST_F(ExportFixture, AnExistingFileIsReplacedOnlyOnOk) {
                                       "文件已存在，是否覆盖 [" + (out / "2-B.XML").string() + "] 文件？"}));
   EXPECT_EQ(readBytes(out / "1-A.XML"), "old");
   EXPECT_NE(readBytes(out / "2-B.XML"), "old");
-  EXPECT_EQ(host.counting().commits, 1);
+  EXPECT_EQ(commits(), 1);
 }
 
 TEST_F(ExportFixture, DecliningEveryFileWritesNothingAndSaysNothing) {
-  host.addSubProject("A");
+  FakeHost& host = project({"A"});
   writeBytes(out / "1-A.XML", "old");
   host.scripted().answerOkCancel(DialogResult::Cancel);
   EXPECT_FALSE(exportTo(out.path()));
@@ -135,17 +172,16 @@ TEST_F(ExportFixture, DecliningEveryFileWritesNothingAndSaysNothing) {
 }
 
 TEST_F(ExportFixture, CancelledFolderDialogDoesNothing) {
-  host.addSubProject("A");
+  FakeHost& host = project({"A"});
   host.scripted().answerFolder("");
   EXPECT_FALSE(runExportCommand(host));
-  EXPECT_EQ(host.counting().commits, 0);
+  EXPECT_EQ(commits(), 0);
   EXPECT_TRUE(host.scripted().messages().empty());
 }
 
 TEST_F(ExportFixture, ASubProjectNameThatLeavesTheFolderIsRefused) {
-  TSPrjData& bad = host.addSubProject("../outside");
-  addItem(bad.database(), TableId::JZGC, 1, "建筑工程");
-  host.addSubProject("B");
+  FakeHost& host = project({"../outside", "B"});
+  addItem(host.subProject(0), TableId::JZGC, 1, "建筑工程");
   const fs::path folder = out / "chosen";
   fs::create_directory(folder);
   const auto report = exportTo(folder);
@@ -160,20 +196,22 @@ TEST_F(ExportFixture, ASubProjectNameThatLeavesTheFolderIsRefused) {
 }
 
 TEST_F(ExportFixture, WithoutTheLibraryTheExportIsSilent) {
-  fs::remove(home.path() / ExchangeLibrary::kFileName);
-  host.addSubProject("A");
+  FakeHost& host = project({"A"});
+  fs::remove(host.home().path() / ExchangeLibrary::kFileName);
   EXPECT_FALSE(exportTo(out.path()));
   EXPECT_TRUE(host.scripted().messages().empty());
   EXPECT_TRUE(fs::is_empty(out.path()));
 }
 
 TEST_F(ExportFixture, ControlPriceSettingWritesTheUpperLimitAsBRate) {
-  TSPrjData& a = host.addSubProject("A");
-  addItem(a.database(), TableId::JDGC, 1, "机电设备");
-  addItem(a.database(), TableId::JDGC, 8, "水轮机").setDouble(fbfx::ArchitecturePriceUpper, 125);
+  FakeHost& host = project({"A"});
+  TSPrjData& a = host.subProject(0);
+  addItem(a, TableId::JDGC, 1, "机电设备");
+  addItem(a, TableId::JDGC, 8, "水轮机").setDouble(fbfx::ArchitecturePriceUpper, 125);
   for (const bool on : {false, true}) {
     SCOPED_TRACE(on);
-    home.writeIni("VARNOK.ini", std::string("[清单控制价]\r\n是否导出清单控制价文件=") + (on ? "1" : "0") + "\r\n");
+    host.home().writeIni("VARNOK.ini",
+                         std::string("[清单控制价]\r\n是否导出清单控制价文件=") + (on ? "1" : "0") + "\r\n");
     if (on) host.scripted().answerOkCancel(DialogResult::Ok);  // replaces the first run's file
     ASSERT_TRUE(exportTo(out.path()));
     const auto list = readXml(out / "1-A.XML").select_node("//ElectromechanicalList").node();
@@ -183,17 +221,16 @@ TEST_F(ExportFixture, ControlPriceSettingWritesTheUpperLimitAsBRate) {
 }
 
 TEST_F(ExportFixture, TheReportNamesRowsTheFileCannotPlaceAndComparesTheTotals) {
-  TSPrjData& a = host.addSubProject("A");
-  TVnDataBase& db = a.database();
-  addItem(db, TableId::CSXM, 8, "标题前的清单");
-  addItem(db, TableId::CSXM, 1, "措施项目");
-  addItem(db, TableId::CSXM, 3, "缺二级标题");
-  addItem(db, TableId::CSXM, 8, "模板").setText(fbfx::Remark, "含\x01控制字符");
-  addLine(db, TableId::GCHZ, 1, "工程总价").setText(oounit::Variable, "YSST_GCHZ_HJ");
-  db.list(TableId::GCHZ).item(0).setDouble(oounit::Total, 1234.5);
-  addLine(db, TableId::GCHZ, 3, "三级");
-  addLine(db, TableId::GCHZ, 2, "二级");  // no level-2 element to take its place: left out
-  addLine(db, TableId::QTXM, 1, "暂列金额");
+  FakeHost& host = project({"A"});
+  TSPrjData& a = host.subProject(0);
+  addItem(a, TableId::CSXM, 8, "标题前的清单");
+  addItem(a, TableId::CSXM, 1, "措施项目");
+  addItem(a, TableId::CSXM, 3, "缺二级标题");
+  addItem(a, TableId::CSXM, 8, "模板").setText(fbfx::Remark, "含\x01控制字符");
+  addLine(a, TableId::GCHZ, 1, "工程总价", 1234.5).setText(oounit::Variable, "YSST_GCHZ_HJ");
+  addLine(a, TableId::GCHZ, 3, "三级");
+  addLine(a, TableId::GCHZ, 2, "二级");  // no level-2 element to take its place: left out
+  addLine(a, TableId::QTXM, 1, "暂列金额");
 
   const auto report = exportTo(out.path());
   ASSERT_TRUE(report);
@@ -219,10 +256,9 @@ TEST_F(ExportFixture, TheReportNamesRowsTheFileCannotPlaceAndComparesTheTotals) 
 }
 
 TEST_F(ExportFixture, ALeftOutTotalRowLeavesTheFileWithoutATotal) {
-  TSPrjData& a = host.addSubProject("A");
-  addLine(a.database(), TableId::GCHZ, 2, "小计");
-  addLine(a.database(), TableId::GCHZ, 1, "工程总价").setText(oounit::Variable, "YSST_GCHZ_HJ");
-  a.database().list(TableId::GCHZ).item(1).setDouble(oounit::Total, 99);
+  FakeHost& host = project({"A"});
+  addLine(host.subProject(0), TableId::GCHZ, 2, "小计");
+  addLine(host.subProject(0), TableId::GCHZ, 1, "工程总价", 99).setText(oounit::Variable, "YSST_GCHZ_HJ");
   const auto report = exportTo(out.path());
   ASSERT_TRUE(report);
   EXPECT_FALSE(report->declaredTotal);
@@ -230,6 +266,7 @@ TEST_F(ExportFixture, ALeftOutTotalRowLeavesTheFileWithoutATotal) {
 }
 
 TEST_F(ExportFixture, TenderListsAreCopiedIntoTheChosenFolder) {
+  FakeHost& host = project({"A"});
   const fs::path lists = host.context().folders.workDir / "招标清单";
   fs::create_directories(lists / "sub");
   writeBytes(lists / "一标段.招标清单", "new");
@@ -244,6 +281,7 @@ TEST_F(ExportFixture, TenderListsAreCopiedIntoTheChosenFolder) {
 }
 
 TEST_F(ExportFixture, TenderListsExportSaysSoWhenThereAreNone) {
+  FakeHost& host = project({"A"});
   host.scripted().answerFolder(out.path().string());
   runExportTenderListsCommand(host);
   EXPECT_EQ(host.scripted().messages(), std::vector<std::string>{"工程中没有招标清单，未导出。"});
