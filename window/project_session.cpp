@@ -13,6 +13,7 @@
 #include "shell/errors.h"
 #include "shell/folders.h"
 #include "shell/guid.h"
+#include "shell/main_frame_menus.h"
 #include "shell/rich_text.h"
 #include "shell/safe_file.h"
 #include "window/column_config.h"
@@ -164,7 +165,7 @@ void TfrmChild::created() {
   for (const char* b : {"CxBtnImportZBSM", "CxBtnClearZBSM"}) set(b, [&](Widget& w) { w.enabled = mode_.tender; });
 
   rebuildTree();
-  notifyMainFrame(0xB01, 1, 0);
+  notifyMainFrame(kChildCreatedMessage, 1, 0);
   lastEnteredGrid_ = nullptr;
   for (auto& g : grids_) {
     installEditingGuard(*g, mode_);
@@ -274,25 +275,27 @@ void TfrmChild::setDesignMode(bool on) {
   mode_.design = on;
   applyEditingPermissions();
   if (on)
-    notifyMainFrame(0x500, 0, 2);
+    notifyMainFrame(kMenuMessage, 0, 2);
   else
-    notifyMainFrame(0x500, 1, mode_.tender ? 0 : 1);
+    notifyMainFrame(kMenuMessage, 1, mode_.tender ? 0 : 1);
   applyWindowConfiguration();
 }
 
 void TfrmChild::notifyMainFrame(int message, int wParam, int lParam) {
+  if (link_.message) link_.message(message, wParam, lParam);
   switch (message) {
-    case 0xB01:
+    case kChildCreatedMessage:
       if (link_.windowCreated) link_.windowCreated();
       return;
-    case 0x600:
+    case kImportMessage:
       if (link_.treeFocusChanged && wParam >= 0 && wParam <= 2) link_.treeFocusChanged(static_cast<TreeFocus>(wParam));
       return;
-    case 0x500:
-      if (lParam == 2 || wParam == 1) {
-        if (link_.designModeChanged) link_.designModeChanged(lParam == 2, mode_.tender);
-      } else if (link_.windowClosing) {
-        link_.windowClosing(lParam == 0);
+    case kMenuMessage:
+      if (lParam == 2) {
+        if (link_.designModeChanged) link_.designModeChanged(true, mode_.tender);
+      } else if (lParam == 0 || lParam == 1) {
+        if (wParam == 0 && link_.windowClosing) link_.windowClosing(lParam == 0);
+        if (wParam == 1 && link_.designModeChanged) link_.designModeChanged(false, lParam == 0);
       }
       return;
     default:
@@ -365,7 +368,7 @@ void TfrmChild::focusNode(NavNode* node) {
   const auto focus = !node ? TreeFocus::NoNode
                      : node->kind == NavNodeKind::SubProject ? TreeFocus::SubProjectNode
                                                              : TreeFocus::OtherNode;
-  notifyMainFrame(0x600, static_cast<int>(focus), 0);
+  notifyMainFrame(kImportMessage, static_cast<int>(focus), 0);
 }
 
 PopupMenuState TfrmChild::popupMenu() const {
@@ -678,7 +681,7 @@ bool TfrmChild::close() {
   const auto answer = ui_.askYesNoCancel("是否保存 [" + caption_ + "] 工程？", "提示");
   if (answer == DialogResult::Cancel) return false;
   if (answer == DialogResult::Yes && !saveIntoDocumentFolder()) return false;
-  notifyMainFrame(0x500, 0, mode_.tender ? 0 : 1);
+  notifyMainFrame(kMenuMessage, 0, mode_.tender ? 0 : 1);
   clearFolder(ctx_.folders.projectDir);
   std::error_code ec;
   if (fs::is_directory(ctx_.folders.scratchDir, ec)) deleteFolderTree(ctx_.folders.scratchDir);

@@ -42,6 +42,8 @@ struct MainFrameLink {
   std::function<void(bool designOn, bool tender)> designModeChanged;  // $500 (0, 2) / (1, 0) / (1, 1)
   std::function<void(const std::string&)> currentFileNameChanged;    // the frame's current project file name
   std::function<void()> projectClosed;  // forget the document PDF and tender file paths
+  // Every window message as sent, for a frame that handles the raw (message, wParam, lParam).
+  std::function<void(int message, int wParam, int lParam)> message;
 };
 
 // Dialogs and services the window uses but does not own. Each may be left empty: a missing dialog

@@ -25,6 +25,7 @@ TEST_F(SessionTest, NewTenderProjectTakesTheTemplatesAndItsName) {
   EXPECT_EQ(s.fileName(), "引水工程");
   // Created, then the basic-information node focused, then the frame learns the file name.
   EXPECT_EQ(frame.events, (std::vector<std::string>{"B01", "600:0", "file:引水工程"}));
+  EXPECT_EQ(frame.raw, (std::vector<std::array<int, 3>>{{0xB01, 1, 0}, {0x600, 0, 0}}));
 
   auto& jbxx = grid("DataViewjbxx");
   ASSERT_EQ(jbxx.rowCount(), 23);

@@ -115,6 +115,7 @@ TEST_F(SessionTest, CloseNoLeavesWithoutWritingThePackage) {
   ui.answerYesNoCancel(DialogResult::No);
   ASSERT_TRUE(s.close());
   EXPECT_TRUE(frame.has("500:0,1"));
+  EXPECT_EQ(frame.raw.back(), (std::array<int, 3>{0x500, 0, 1}));
   EXPECT_EQ(frame.events.back(), "closed");
   EXPECT_TRUE(fs::is_empty(ctx.folders.projectDir));
   EXPECT_FALSE(fs::exists(ctx.folders.scratchDir));

@@ -3,6 +3,7 @@
 // window opened on it, the main frame's side of the link recorded.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ namespace varnok::test {
 // "closed".
 struct FrameLog {
   std::vector<std::string> events;
+  std::vector<std::array<int, 3>> raw;  // the same as window messages
   MainFrameLink link() {
     MainFrameLink l;
     l.windowCreated = [this] { events.push_back("B01"); };
@@ -34,6 +36,7 @@ struct FrameLog {
     };
     l.currentFileNameChanged = [this](const std::string& f) { events.push_back("file:" + f); };
     l.projectClosed = [this] { events.push_back("closed"); };
+    l.message = [this](int message, int wParam, int lParam) { raw.push_back({message, wParam, lParam}); };
     return l;
   }
   bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
