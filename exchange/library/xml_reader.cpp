@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include "exchange/library/lib_env.h"
@@ -12,6 +13,8 @@
 #include "exchange/library/xml_util.h"
 
 namespace varnok::exlib {
+
+using namespace std::string_view_literals;
 
 struct TXMLUnionData::Section {
   Tbl table, resources, fees;
@@ -73,37 +76,48 @@ TXMLUnionData::TXMLUnionData(TDataBaseFile& db, exchange::IDataProvider* provide
 
 void TXMLUnionData::loadFile(const std::filesystem::path& xmlPath) {
   if (xmlPath.empty()) {
-    loadBytes({});
+    load(nullptr, 0);
     return;
   }
   std::ifstream in(xmlPath, std::ios::binary | std::ios::ate);
   if (!in) throw ExchangeError("无法打开接口文件：" + xmlPath.string());
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+  const auto size = static_cast<size_t>(in.tellg());
+  std::unique_ptr<char[]> bytes(new char[size]);  // left uninitialised: the read fills it
   in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  in.read(bytes.get(), static_cast<std::streamsize>(size));
   if (!in) throw ExchangeError("无法读取接口文件：" + xmlPath.string());
-  loadBytes(std::move(bytes));
+  load(std::move(bytes), size);
 }
 
-void TXMLUnionData::loadBytes(std::string bytes) {
+void TXMLUnionData::loadBytes(std::string_view bytes) {
+  std::unique_ptr<char[]> copy(new char[bytes.size()]);
+  std::memcpy(copy.get(), bytes.data(), bytes.size());
+  load(std::move(copy), bytes.size());
+}
+
+void TXMLUnionData::load(std::unique_ptr<char[]> bytes, size_t size) {
   doc_.reset();
   attrs_.clear();
-  bool utf8 = detectUtf8(bytes);
-  if (utf8 && bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  source_ = std::move(bytes);
+  std::string_view text(source_.get(), size);
+  bool utf8 = detectUtf8(text);
+  if (utf8 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   // GBK bytes go through the parser unchanged (no GBK byte can be an XML delimiter), so texts
   // need no conversion; character references would decode to UTF-8, so such files are converted.
-  if (!utf8 && bytes.find("&#") != std::string::npos) {
-    bytes = gbkToUtf8(bytes);
+  if (!utf8 && text.find("&#") != std::string_view::npos) {
+    const std::string converted = gbkToUtf8(text);
+    source_.reset(new char[converted.size()]);
+    std::memcpy(source_.get(), converted.data(), converted.size());
+    text = std::string_view(source_.get(), converted.size());
     utf8 = true;
   }
   gbkRaw_ = !utf8;
-  source_ = std::move(bytes);
-  if (source_.empty()) {
+  if (text.empty()) {
     root_ = doc_.append_child("Project");
     return;
   }
-  const auto result = doc_.load_buffer_inplace(source_.data(), source_.size(), pugi::parse_default,
-                                               pugi::encoding_utf8);
+  char* start = source_.get() + (text.data() - source_.get());  // past a byte-order mark
+  const auto result = doc_.load_buffer_inplace(start, text.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result) {
     throw ExchangeError(std::string("接口文件不是有效的XML：") + result.description() + "（位置 " +
                         std::to_string(result.offset) + "）");
@@ -120,14 +134,14 @@ std::string& TXMLUnionData::slot() {
 
 std::string_view TXMLUnionData::keep(std::string_view text) { return slot().assign(text); }
 
-std::string_view TXMLUnionData::lasting(pugi::xml_node n, const char* name) {
+std::string_view TXMLUnionData::lasting(pugi::xml_node n, std::string_view name) {
   const auto raw = attrs_.find(n, name);
   if (gbkRaw_ || isAscii(raw)) return raw;
   keyStore_.push_back(utf8ToGbk(raw));
   return keyStore_.back();
 }
 
-std::string_view TXMLUnionData::attr(pugi::xml_node n, const char* name) {
+std::string_view TXMLUnionData::attr(pugi::xml_node n, std::string_view name) {
   const auto raw = attrs_.find(n, name);
   if (gbkRaw_ || isAscii(raw)) return raw;
   std::string& text = slot();
@@ -136,7 +150,12 @@ std::string_view TXMLUnionData::attr(pugi::xml_node n, const char* name) {
   return text;
 }
 
-bool TXMLUnionData::has(pugi::xml_node n, const char* name) { return attrs_.find(n, name).data() != nullptr; }
+std::string TXMLUnionData::gbkText(pugi::xml_node n, std::string_view name) {
+  const auto raw = attrs_.find(n, name);
+  return gbkRaw_ || isAscii(raw) ? std::string(raw) : utf8ToGbk(raw);
+}
+
+bool TXMLUnionData::has(pugi::xml_node n, std::string_view name) { return attrs_.find(n, name).data() != nullptr; }
 
 std::string_view TXMLUnionData::newGuid() {
   exchange::ExGuid g;
@@ -231,14 +250,14 @@ void TXMLUnionData::convert() {
   checkStructure();
 
   for (auto e = firstChild(root_, "ListTable").first_child(); e; e = e.next_sibling())
-    if (e.type() == pugi::node_element) listEntries_[lasting(e, "Variant")] = e;
+    if (e.type() == pugi::node_element) listEntries_.insert_or_assign(gbkText(e, "Variant"), e);
   for (auto e = firstChild(root_, "NormTable").first_child(); e; e = e.next_sibling())
     if (e.type() == pugi::node_element) normEntries_[parseIntOr(attr(e, "DEID"), 0)] = e;
   const auto sum = lastChild(firstChild(root_, "ResourceTable"), "ResourceSumTable");
   // Read once per entry rather than once per line that names it.
   for (auto e = sum.first_child(); e; e = e.next_sibling()) {
     if (e.type() != pugi::node_element) continue;
-    const auto [it, added] = catalogue_.try_emplace(lasting(e, "Code"));
+    const auto [it, added] = catalogue_.try_emplace(gbkText(e, "Code"));
     if (!added) continue;
     it->second = {lasting(e, "OrdCode"), lasting(e, "Name"), lasting(e, "Spe"), lasting(e, "Unit"),
                   lasting(e, "ResourceType"), dblOrZero(attrs_.find(e, "Price")),
@@ -293,7 +312,7 @@ void TXMLUnionData::convertBasicInformation() {
     std::string_view uid;
     if (const int r = hostRow(v); r >= 0) {
       uid = hostUid(host, r);
-      for (const char* name : {"OrdCode", "Name", "Unit", "Content", "Remark", "Variable"})
+      for (std::string_view name : {"OrdCode"sv, "Name"sv, "Unit"sv, "Content"sv, "Remark"sv, "Variable"sv})
         row.text(attr(e, name));
     } else {
       uid = newGuid();
@@ -362,7 +381,7 @@ void TXMLUnionData::convertRates() {
     Row row;
     row.text(attr(e, "Code"));
     row.text(attr(e, "Name"));
-    for (const char* name : {"MeasuresFee", "IndirectFee", "ProfitFee", "TaxesFee"}) row.number(dbl(attr(e, name)));
+    for (std::string_view name : {"MeasuresFee"sv, "IndirectFee"sv, "ProfitFee"sv, "TaxesFee"sv}) row.number(dbl(attr(e, name)));
     row.text(attr(e, "Remark"));
     stage(Tbl::FLSZ, 0, newGuid(), row.v.data(), row.n);
   }
@@ -410,7 +429,7 @@ void TXMLUnionData::convertSection(const Section& s, pugi::xml_node tableElement
     row.text(attr(e, "Unit"));
     row.number(dbl(attr(e, "Ratio")));
     row.text(attr(e, "Formulas"));
-    for (const char* name : {"Quantity", "Rate", "Total", "EquipmentRate", "EquipmentTotal"})
+    for (std::string_view name : {"Quantity"sv, "Rate"sv, "Total"sv, "EquipmentRate"sv, "EquipmentTotal"sv})
       row.number(dbl(attr(e, name)));
     if (const auto rc = dbl(attr(e, "RateClass")); rc && std::fabs(*rc) < 2147483647.0)
       row.integer(static_cast<std::int64_t>(std::nearbyint(*rc)));
@@ -418,7 +437,7 @@ void TXMLUnionData::convertSection(const Section& s, pugi::xml_node tableElement
       row.null();
     row.number(dbl(attr(e, bRate ? "BRate" : "Labor")));
     row.number(dbl(attr(e, bRate ? "BEquipmentRate" : "Machine")));
-    for (const char* name : {"Material", "Other", "Measures", "Overhead", "Fees", "Profit"})
+    for (std::string_view name : {"Material"sv, "Other"sv, "Measures"sv, "Overhead"sv, "Fees"sv, "Profit"sv})
       row.number(dbl(attr(e, name)));
     row.number(dbl(attr(e, jz ? "FuMaterial" : "LaborReserve")));
     row.number(dbl(attr(e, "Materialreserve")));
@@ -443,7 +462,7 @@ void TXMLUnionData::convertSection(const Section& s, pugi::xml_node tableElement
 
     // An empty Variable names no list: it would hand one entry's lines to every unnamed item.
     if (!key.empty())
-      if (auto it = listEntries_.find(std::string_view(key)); it != listEntries_.end())
+      if (auto it = listEntries_.find(key); it != listEntries_.end())
         stageLines(it->second, s, handle, "ListResourceItem", "ListRateItem");
     if (isNorm)
       if (auto it = normEntries_.find(deid); it != normEntries_.end())

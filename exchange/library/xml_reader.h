@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ class TXMLUnionData {
 
   // An empty path gives an empty document.
   void loadFile(const std::filesystem::path& xmlPath);
-  void loadBytes(std::string bytes);
+  void loadBytes(std::string_view bytes);
   // Stages every row in one transaction. Throws ExchangeError for a refused file.
   void convert();
 
@@ -43,11 +44,13 @@ class TXMLUnionData {
   };
   struct Section;
 
+  void load(std::unique_ptr<char[]> bytes, size_t size);
   // Attribute texts as GBK, valid until the row is staged.
-  std::string_view attr(pugi::xml_node n, const char* name);
-  bool has(pugi::xml_node n, const char* name);
-  // Attribute texts as GBK for the whole conversion (lookup keys, catalogue texts).
-  std::string_view lasting(pugi::xml_node n, const char* name);
+  std::string_view attr(pugi::xml_node n, std::string_view name);
+  bool has(pugi::xml_node n, std::string_view name);
+  // Attribute texts as GBK for the whole conversion (catalogue texts).
+  std::string_view lasting(pugi::xml_node n, std::string_view name);
+  std::string gbkText(pugi::xml_node n, std::string_view name);
   std::string& slot();
   std::string_view keep(std::string_view text);
   std::string_view keepGuid(const exchange::ExGuid& g);
@@ -74,7 +77,7 @@ class TXMLUnionData {
   exchange::IDataProvider* provider_;
   ReaderOptions options_;
   pugi::xml_document doc_;
-  std::string source_;  // the parsed buffer; element texts point into it
+  std::unique_ptr<char[]> source_;  // the parsed bytes; element texts point into them
   pugi::xml_node root_;
   bool gbkRaw_ = true;  // texts are GBK bytes as read; otherwise UTF-8 to convert
   std::deque<std::string> scratch_;  // converted texts of the row being staged, reused row by row
@@ -87,9 +90,17 @@ class TXMLUnionData {
     std::string_view ordCode, name, spe, unit, resourceType;
     double price = 0, limitedPrice = 0;
   };
-  std::unordered_map<std::string_view, pugi::xml_node> listEntries_;  // Variant -> last entry
-  std::unordered_map<std::int32_t, pugi::xml_node> normEntries_;      // DEID -> last entry
-  std::unordered_map<std::string_view, CatalogueEntry> catalogue_;    // Code -> first entry
+  // Keys are copied into the maps: short ones then sit in the map's own nodes, and a lookup
+  // need not reach into the document for them.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  template <class V>
+  using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+  TextMap<pugi::xml_node> listEntries_;                           // Variant -> last entry
+  std::unordered_map<std::int32_t, pugi::xml_node> normEntries_;  // DEID -> last entry
+  TextMap<CatalogueEntry> catalogue_;                             // Code -> first entry
 };
 
 }  // namespace varnok::exlib

@@ -1,40 +1,25 @@
 #pragma once
 #include <pugixml.hpp>
 
-#include <strings.h>
-
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace varnok::exlib {
 
-// Attribute names are matched without regard to ASCII case; an absent attribute reads as "".
-inline pugi::xml_attribute findAttr(pugi::xml_node n, const char* name) {
-  const char first = static_cast<char>(name[0] | 0x20);
-  for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
-    const char* an = a.name();
-    if (static_cast<char>(an[0] | 0x20) == first && ::strcasecmp(an, name) == 0) return a;
-  }
-  return {};
-}
-inline std::string_view rawAttr(pugi::xml_node n, const char* name) {
-  const auto a = findAttr(n, name);
-  return a ? std::string_view(a.value()) : std::string_view();
-}
-
 // The attributes of the element last asked about, read in one pass: a bill item reads some forty
 // of its attributes, and walking the element's list once per name was the reader's main cost.
-// Matches as findAttr does.
+// Attribute names match without regard to ASCII case, the first of equal names wins, and an
+// absent attribute reads as "" (a null view).
 class ElementAttrs {
  public:
   // The value, or a null view when the element has no such attribute.
   std::string_view find(pugi::xml_node n, std::string_view name) {
     if (n != node_) load(n);
-    const char first = static_cast<char>(name.empty() ? 0 : name[0] | 0x20);
+    const auto key = keyOf(name.data(), name.size());
     for (const auto& e : entries_)
-      if (e.length == name.size() && e.first == first && ::strncasecmp(e.name, name.data(), name.size()) == 0)
-        return e.value;
+      if (e.key == key && sameName(e.name, name)) return e.value;
     return {};
   }
   // To be called whenever the document changes: a new node may reuse an old one's address.
@@ -44,10 +29,22 @@ class ElementAttrs {
   }
 
  private:
+  static char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+  // The first two characters in lower case: a cheap filter before the real comparison.
+  static std::uint16_t keyOf(const char* name, size_t length) {
+    const auto first = static_cast<unsigned char>(length > 0 ? lower(name[0]) : 0);
+    const auto second = static_cast<unsigned char>(length > 1 ? lower(name[1]) : 0);
+    return static_cast<std::uint16_t>(first << 8 | second);
+  }
+  // attributeName is NUL-terminated; letters compare without regard to ASCII case.
+  static bool sameName(const char* attributeName, std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i)
+      if (lower(attributeName[i]) != lower(name[i])) return false;  // also stops at the NUL
+    return attributeName[name.size()] == '\0';
+  }
   struct Entry {
     const char* name;
-    size_t length;
-    char first;
+    std::uint16_t key;
     std::string_view value;
   };
   void load(pugi::xml_node n) {
@@ -55,7 +52,7 @@ class ElementAttrs {
     entries_.clear();
     for (auto a = n.first_attribute(); a; a = a.next_attribute()) {
       const char* an = a.name();
-      entries_.push_back({an, std::strlen(an), static_cast<char>(an[0] | 0x20), std::string_view(a.value())});
+      entries_.push_back({an, keyOf(an, !an[0] ? 0 : !an[1] ? 1 : 2), std::string_view(a.value())});
     }
   }
 
