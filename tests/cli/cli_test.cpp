@@ -48,7 +48,7 @@ TEST(Cli, InfoShowsModeFoldersAndSettings) {
 TEST(Cli, InfoOnTheBundledInstallation) {
   const CliRun r = cli(std::string("--home ") + VARNOK_HOME_DIR + " info");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(contains(r.out, "title: 水利工程量清单投标编制系统-水利.01-1.0.0")) << r.out;
+  EXPECT_TRUE(contains(r.out, "title: 水利工程量清单投标编制系统-水利.01-1.0.0.1")) << r.out;
 }
 
 TEST(Cli, MoneyCommands) {
