@@ -1,0 +1,488 @@
+// new, open, save, close, set-basic-info, add-subproject, rename-subproject, delete-subproject,
+// import-interface, export-interface: the project window without its window. The open project
+// stays in the installation's working folder between invocations; each command opens the window
+// on it again and writes back what it changed.
+#include <fmt/format.h>
+
+#include <strings.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <pugixml.hpp>
+
+#include "cli_registry.h"
+#include "exchange/interface_commands.h"
+#include "package/attribute_file.h"
+#include "package/tender_intake.h"
+#include "package/working_folder.h"
+#include "shell/dialog_rules.h"
+#include "shell/errors.h"
+#include "shell/folders.h"
+#include "shell/main_frame_menus.h"
+#include "shell/numbers.h"
+#include "window/machine_identity.h"
+#include "window/project_session.h"
+
+namespace varnok::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Beside the working folder: the project the command line has open and its current file name.
+constexpr const char* kSessionFile = "varnok-cli-session.ini";
+constexpr const char* kSessionSection = "Session";
+
+fs::path sessionFile(const AppContext& ctx) { return ctx.folders.projectDir / kSessionFile; }
+bool sessionOpen(const AppContext& ctx) {
+  std::error_code ec;
+  return fs::is_regular_file(sessionFile(ctx), ec);
+}
+void refuseSecondProject(const AppContext& ctx) {
+  if (sessionOpen(ctx)) throw VarnokError("只能对一个工程进行操作！");
+}
+
+// Questions go to the command line's port; the file and folder dialogs take the paths the
+// command was given.
+class AnsweringUi : public UiPort {
+ public:
+  AnsweringUi(UiPort& inner, std::string file, std::string folder)
+      : inner_(inner), file_(std::move(file)), folder_(std::move(folder)) {}
+  void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
+  DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
+  DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
+  DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {
+    return inner_.askYesNoCancel(t, c);
+  }
+  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return file_; }
+  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&,
+                             const std::string&) override {
+    return {};  // never the file given: it is read, not written
+  }
+  std::string chooseFolder(const std::string&, const std::string&) override { return folder_; }
+  void busyShow(const std::string& t, int m) override { inner_.busyShow(t, m); }
+  void busySetTitle(const std::string& t) override { inner_.busySetTitle(t); }
+  void busyStep(int n) override { inner_.busyStep(n); }
+  void busyClose() override { inner_.busyClose(); }
+  void progressCreate(const std::string& c) override { inner_.progressCreate(c); }
+  void progressStart(int n) override { inner_.progressStart(n); }
+  void progressSetPosition(int n) override { inner_.progressSetPosition(n); }
+  void progressSetCaption(const std::string& t) override { inner_.progressSetCaption(t); }
+  int progressPosition() const override { return inner_.progressPosition(); }
+  void progressClose() override { inner_.progressClose(); }
+  void processEvents() override { inner_.processEvents(); }
+
+ private:
+  UiPort& inner_;
+  std::string file_, folder_;
+};
+
+// The window's dialogs answered from the command line: the sub-project name is the one given.
+SessionHooks cliHooks(UiPort& ui, std::optional<std::string> subProjectName = std::nullopt) {
+  SessionHooks h;
+  h.askSubProjectName = [&ui, subProjectName](const std::string&) -> std::optional<std::string> {
+    if (!subProjectName || !acceptSubProjectName(*subProjectName, ui)) return std::nullopt;
+    return trimmedText(*subProjectName);
+  };
+  h.machineSources = systemMachineSources();
+  return h;
+}
+
+// Everything the command changed goes into the working folder, ready for the next command.
+void keep(TfrmChild& w, AppContext& ctx) {
+  w.writeWorkingFolder();
+  IniFile session(sessionFile(ctx));
+  session.writeString(kSessionSection, "FileName", w.fileName());
+  session.save();
+}
+
+std::unique_ptr<TfrmChild> openWindow(AppContext& ctx, UiPort& ui, const TPrjAttri& attri, const std::string& fileName,
+                                      SessionHooks hooks) {
+  auto w = TfrmChild::open(ctx, ui, {attri, fileName, false}, false, {}, std::move(hooks));
+  if (!w) throw VarnokError("工程窗口未能打开。");
+  return w;
+}
+
+// The project the command line has open, in a window again.
+std::unique_ptr<TfrmChild> resume(AppContext& ctx, UiPort& ui, SessionHooks hooks) {
+  if (!sessionOpen(ctx)) throw VarnokError("没有打开的工程：请先用 new 或 open。");
+  TPrjAttri attri;
+  if (!readAttributeFile(ctx.folders.workDir / kAttributeFileName, attri))
+    throw VarnokError("工程属性文件 ATemp.arr 无法读取。");
+  readInfoIni(ctx.folders.workDir, attri);
+  const IniFile session(sessionFile(ctx));
+  return openWindow(ctx, ui, attri, session.readString(kSessionSection, "FileName", attri.ProjectName),
+                    std::move(hooks));
+}
+
+bool isProjectXmlOfThisProgram(const fs::path& file) {
+  pugi::xml_document doc;
+  return doc.load_file(file.c_str()) && std::string_view(doc.document_element().attribute("prjtype").value()) == "sl";
+}
+
+// The package import of Open: unpacked through a scratch copy into the working folder, checked
+// for its kind and version, its attributes accepted with the password, then shown in a window.
+std::unique_ptr<TfrmChild> importPackage(AppContext& ctx, UiPort& ui, const fs::path& package,
+                                         const std::string& password) {
+  const auto& f = ctx.folders;
+  deleteFolderTree(f.scratchDir);
+  fs::create_directories(f.scratchDir);
+  const fs::path copy = f.scratchDir / package.filename();
+  fs::copy_file(package, copy, fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+  std::string error;
+  unpackPackage(copy, f.workDir, "", &error);
+  struct DropScratch {
+    const fs::path& dir;
+    ~DropScratch() { deleteFolderTree(dir); }
+  } dropScratch{f.scratchDir};
+
+  for (const char* name : {"招标说明.pdf", "投标说明.pdf", "投标函附录.pdf"}) {
+    std::error_code ec;
+    if (fs::is_regular_file(f.workDir / name, ec))
+      fs::copy_file(f.workDir / name, f.projectDir / name, fs::copy_options::overwrite_existing);
+  }
+  if (!isProjectXmlOfThisProgram(f.workDir / kProjectXmlName)) {
+    ui.info("不能打开此文件，可能是文件版本与制作软件不匹配！", "提示");
+    return nullptr;
+  }
+  const auto program = readVersionRecord(f.exeDir);
+  const auto packaged = readVersionRecord(f.workDir);
+  const auto match = compareVersions(program, packaged);
+  if (match != VersionMatch::Same) {
+    const auto text = versionDialogText(program, packaged, match);
+    ui.info(text.link, text.caption);
+    if (match == VersionMatch::Incompatible) return nullptr;
+  }
+  TPrjAttri attri;
+  if (!readAttributeFile(f.workDir / kAttributeFileName, attri)) return nullptr;
+  if (password != attri.ProjectPassword) {
+    ui.info("请输入正确的密码！", "提示");
+    return nullptr;
+  }
+  readInfoIni(f.workDir, attri);
+  return openWindow(ctx, ui, attri, package.stem().string(), cliHooks(ui));
+}
+
+void startNewProject(AppContext& ctx) {
+  refuseSecondProject(ctx);
+  clearFolder(ctx.folders.projectDir);
+  ctx.folders.prepare();
+}
+
+// A sub-project as the user counts them, from 1.
+int subProjectNumber(const std::string& text) {
+  const auto n = tryParseInt(text);
+  if (!n || *n < 1) throw VarnokError(fmt::format("单项工程序号 {} 无效。", text));
+  return *n;
+}
+
+NavNode& subProjectNode(TfrmChild& w, int number) {
+  auto* node = w.tree().subProjectNode(number - 1);
+  if (!node) throw VarnokError(fmt::format("没有第 {} 个单项工程。", number));
+  return *node;
+}
+
+// A private folder for a project given on the command line, removed when the command ends.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "varnok-session-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw VarnokError("无法创建临时文件夹。");
+    dir_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& dir() const { return dir_; }
+
+ private:
+  fs::path dir_;
+};
+
+// The window an interface command works in: the open project, or a project folder or package
+// given on the command line, worked on in a scratch copy and written back afterwards.
+struct ExchangeTarget {
+  AppContext ctx;
+  std::optional<Scratch> scratch;
+  fs::path source;
+  bool sourceIsFolder = false;
+  std::unique_ptr<TfrmChild> window;
+
+  ExchangeTarget(CliEnv& env, const std::string& project, bool tender, bool bid, UiPort& ui) : ctx(env.context()) {
+    if (tender || bid) ctx.setInfo.IsTender = tender;
+    if (project.empty()) {
+      window = resume(ctx, ui, cliHooks(ui));
+      return;
+    }
+    source = fs::absolute(project);
+    std::error_code ec;
+    sourceIsFolder = fs::is_directory(source, ec);
+    if (!sourceIsFolder && !fs::is_regular_file(source, ec))
+      throw VarnokError(fmt::format("文件 {} 不存在。", source.string()));
+    scratch.emplace();
+    ctx.folders.projectDir = scratch->dir();
+    ctx.folders.workDir = scratch->dir() / "Temp";
+    if (sourceIsFolder) {
+      if (!copyFolderTree(source, ctx.folders.workDir))
+        throw VarnokError(fmt::format("无法复制工程文件夹 {}。", source.string()));
+    } else if (std::string error; !unpackPackage(source, ctx.folders.workDir, "", &error)) {
+      throw VarnokError(fmt::format("无法打开工程文件 {}：{}", source.string(), error));
+    }
+    TPrjAttri attri;
+    attri.ProjectName = source.stem().string();
+    readAttributeFile(ctx.folders.workDir / kAttributeFileName, attri);
+    readInfoIni(ctx.folders.workDir, attri);
+    window = openWindow(ctx, ui, attri, source.stem().string(), cliHooks(ui));
+  }
+
+  void select(int number) { window->focusNode(&subProjectNode(*window, number)); }
+
+  // Writes the project back where it came from.
+  void save() {
+    if (!scratch) {
+      keep(*window, ctx);
+      return;
+    }
+    window->writeWorkingFolder();
+    if (sourceIsFolder) {
+      fs::copy(ctx.folders.workDir, source, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+      return;
+    }
+    const auto packed = packWorkingFolder(ctx.folders.workDir, source, "", ctx.setInfo.IsTender, ctx.settings);
+    if (!packed.ok) throw VarnokError("压缩文件失败：" + packed.error);
+  }
+};
+
+void printSubProjects(TfrmChild& w) {
+  for (int i = 0; i < w.subProjectCount(); ++i) fmt::print("{}. {}\n", i + 1, w.subProject(i).name());
+}
+
+const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
+  // new
+  auto* create = app.add_subcommand("new", "create a project (tender mode) or take in a tender file (bid mode)");
+  auto* name = &env.keep();
+  auto* company = &env.keep();
+  auto* password = &env.keep();
+  auto* lockPassword = &env.keep();
+  auto* tenderFile = &env.keep();
+  create->add_option("--name", *name, "工程名称");
+  create->add_option("--company", *company, "建设单位");
+  create->add_option("--password", *password, "工程密码 (bid mode: the password of the tender's project)");
+  create->add_option("--lock-password", *lockPassword, "清单锁定密码");
+  create->add_option("--tender-file", *tenderFile, "bid mode: the tender file to take in");
+  create->callback([&env, name, company, password, lockPassword, tenderFile] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    startNewProject(ctx);
+    std::unique_ptr<TfrmChild> w;
+    if (ctx.setInfo.IsTender) {
+      const ProjectAttrFields fields{*name, *company, *password, *password, *lockPassword, *lockPassword};
+      if (const auto problem = checkProjectAttrFields(fields)) throw VarnokError(problem->message);
+      TPrjAttri attri;
+      applyProjectAttrFields(fields, attri);
+      w = TfrmChild::open(ctx, ui, {attri, "", true}, false, {}, cliHooks(ui));
+    } else {
+      if (tenderFile->empty()) throw VarnokError("投标状态下新建工程须给出招标文件（--tender-file）。");
+      TenderIntake intake(ctx.folders, ui);
+      intake.importFile(*tenderFile);
+      for (const auto& line : intake.log()) fmt::print("{}\n", line);
+      TPrjAttri attri;
+      if (!intake.confirm(attri)) throw VarnokError("招标文件未导入。");
+      const auto package = intake.packagePath();
+      if (!package) throw VarnokError("招标文件中没有工程文件。");
+      w = importPackage(ctx, ui, *package, *password);
+    }
+    if (!w) throw VarnokError("工程未能新建。");
+    keep(*w, ctx);
+    fmt::print("工程: {}\n", w->attributes().ProjectName);
+    printSubProjects(*w);
+  });
+
+  // open
+  auto* open = app.add_subcommand("open", "open a project package (.QX)");
+  auto* file = &env.keep();
+  auto* openPassword = &env.keep();
+  open->add_option("FILE", *file)->required();
+  open->add_option("--password", *openPassword, "工程密码");
+  open->callback([&env, file, openPassword] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    refuseSecondProject(ctx);
+    const fs::path chosen = fs::absolute(*file);
+    std::error_code ec;
+    if (!fs::is_regular_file(chosen, ec)) throw VarnokError(fmt::format("文件 {} 不存在。", chosen.string()));
+    if (openKind(chosen, ctx.setInfo.IsTender) != OpenKind::Package) throw VarnokError(kCannotOpenMessage);
+    startNewProject(ctx);
+    auto w = importPackage(ctx, ui, chosen, *openPassword);
+    if (!w) {
+      clearFolder(ctx.folders.projectDir);
+      throw VarnokError("工程未能打开。");
+    }
+    if (!ctx.setInfo.IsTender) {
+      // A bid project is kept in the bid folder under its own name.
+      const fs::path kept = ctx.folders.bidFilesDir / (chosen.stem().string() + ".QX");
+      if (!fs::equivalent(chosen, kept, ec)) {
+        fs::create_directories(ctx.folders.bidFilesDir);
+        fs::copy_file(chosen, kept, fs::copy_options::overwrite_existing);
+      }
+    }
+    keep(*w, ctx);
+    fmt::print("工程: {}\n", w->attributes().ProjectName);
+    printSubProjects(*w);
+  });
+
+  // save
+  auto* save = app.add_subcommand("save", "save the open project as a package");
+  auto* saveAs = &env.keep();
+  save->add_option("--as", *saveAs, "package file (default: the mode's document folder and the project's file name)");
+  save->callback([&env, saveAs] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    const auto started = std::chrono::steady_clock::now();
+    auto w = resume(ctx, ui, cliHooks(ui));
+    const std::string chosen = trimmedText(*saveAs);
+    const fs::path target = chosen.empty()
+                                ? (ctx.setInfo.IsTender ? ctx.folders.tenderFilesDir : ctx.folders.bidFilesDir) /
+                                      (w->fileName() + ".QX")
+                                : fs::absolute(chosen);
+    if (!w->saveWorkingFolder()) throw VarnokError("工程未保存。");
+    const fs::path package = ctx.folders.projectDir / TfrmChild::kPackageTempName;
+    std::error_code ec;
+    if (!fs::is_regular_file(package, ec)) throw VarnokError("工程未保存。");
+    if (target.has_parent_path()) fs::create_directories(target.parent_path());
+    fs::copy_file(package, target, fs::copy_options::overwrite_existing);
+    fs::remove(package);
+    keep(*w, ctx);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    ui.info(saveDoneMessage(ms), "提示");
+    fmt::print("{}\n", target.string());
+  });
+
+  // close
+  app.add_subcommand("close", "close the open project (--answer yes saves it, no drops the changes)")
+      ->callback([&env] {
+        AppContext ctx = env.context();
+        UiPort& ui = env.ui();
+        auto w = resume(ctx, ui, cliHooks(ui));
+        fmt::print("{}\n", w->close() ? "工程已关闭" : "工程未关闭");
+      });
+
+  // set-basic-info
+  auto* setInfo = app.add_subcommand("set-basic-info", "set the 内容 of the basic-information row with this 引用号");
+  auto* variable = &env.keep();
+  auto* value = &env.keep();
+  setInfo->add_option("VARIABLE", *variable, "引用号, e.g. JBXX_ZB_ZBR")->required();
+  setInfo->add_option("VALUE", *value)->required();
+  setInfo->callback([&env, variable, value] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    auto w = resume(ctx, ui, cliHooks(ui));
+    auto& binding = *w->bindingOf("DataViewjbxx");
+    auto& grid = w->grid("DataViewjbxx");
+    const int reference = binding.fieldPosition("引用号");
+    const int content = binding.fieldPosition("内容");
+    int row = -1;
+    for (int r = 0; r < grid.rowCount() && row < 0 && reference < grid.columnCount(); ++r)
+      if (::strcasecmp(grid.cell(r, reference).c_str(), variable->c_str()) == 0) row = r;
+    if (row < 0) throw VarnokError(fmt::format("基本信息中没有引用号为 {} 的行。", *variable));
+    grid.setFocusedRow(row);
+    if (content >= grid.columnCount() || !grid.edit(row, content, *value))
+      throw VarnokError(fmt::format("基本信息[{}]不能修改。", *variable));
+    keep(*w, ctx);
+    fmt::print("{} = {}\n", *variable, *value);
+  });
+
+  // add-subproject, rename-subproject, delete-subproject
+  auto* add = app.add_subcommand("add-subproject", "add a sub-project (tender mode)");
+  auto* addName = &env.keep();
+  add->add_option("NAME", *addName)->required();
+  add->callback([&env, addName] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    auto w = resume(ctx, ui, cliHooks(ui, *addName));
+    w->focusNode(w->tree().projectNode());
+    if (!w->newSubProject()) throw VarnokError("单项工程未能新建。");
+    keep(*w, ctx);
+    printSubProjects(*w);
+  });
+
+  auto* rename = app.add_subcommand("rename-subproject", "rename sub-project N (1-based; tender mode)");
+  auto* renameIndex = &env.keep();
+  auto* renameName = &env.keep();
+  rename->add_option("N", *renameIndex)->required();
+  rename->add_option("NAME", *renameName)->required();
+  rename->callback([&env, renameIndex, renameName] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    auto w = resume(ctx, ui, cliHooks(ui, *renameName));
+    w->focusNode(&subProjectNode(*w, subProjectNumber(*renameIndex)));
+    if (!w->renameSubProject()) throw VarnokError("单项工程未能重命名。");
+    keep(*w, ctx);
+    printSubProjects(*w);
+  });
+
+  auto* remove = app.add_subcommand("delete-subproject", "delete sub-project N (1-based; --answer ok confirms)");
+  auto* removeIndex = &env.keep();
+  remove->add_option("N", *removeIndex)->required();
+  remove->callback([&env, removeIndex] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    auto w = resume(ctx, ui, cliHooks(ui));
+    w->focusNode(&subProjectNode(*w, subProjectNumber(*removeIndex)));
+    if (w->deleteSubProject()) keep(*w, ctx);
+    printSubProjects(*w);
+  });
+
+  // import-interface, export-interface
+  auto* imp = app.add_subcommand("import-interface", "import an interface file into a sub-project");
+  static std::vector<std::string> impArgs;
+  auto* impIndex = &env.keep();
+  auto* impTender = &env.keepFlag();
+  auto* impBid = &env.keepFlag();
+  imp->add_option("ARGS", impArgs, "[PROJECT] FILE: project working folder or package (default: the open project), "
+                                   "then the interface file")
+      ->required()
+      ->expected(1, 2);
+  imp->add_option("--subproject", *impIndex, "sub-project (1-based)")->required();
+  imp->add_flag("--tender", *impTender, "tender mode whatever the installation's mode");
+  imp->add_flag("--bid", *impBid, "bid mode whatever the installation's mode");
+  imp->callback([&env, impIndex, impTender, impBid] {
+    const std::string project = impArgs.size() == 2 ? impArgs[0] : "";
+    AnsweringUi ui(env.ui(), fs::absolute(impArgs.back()).string(), "");
+    ExchangeTarget target(env, project, *impTender, *impBid, ui);
+    target.select(subProjectNumber(*impIndex));
+    const auto report = runImportCommand(*target.window);
+    if (!report) throw VarnokError("未导入标准接口数据。");
+    fmt::print("{}\n", report->text());
+    target.save();
+  });
+
+  auto* exp = app.add_subcommand("export-interface", "export every sub-project as interface files into a folder");
+  auto* expProject = &env.keep();
+  auto* expOut = &env.keep();
+  auto* expIndex = &env.keep();
+  auto* expTender = &env.keepFlag();
+  auto* expBid = &env.keepFlag();
+  exp->add_option("PROJECT", *expProject, "project working folder or package (default: the open project)");
+  exp->add_option("--out", *expOut, "the folder to write into")->required();
+  exp->add_option("--subproject", *expIndex, "sub-project focused while exporting (1-based)");
+  exp->add_flag("--tender", *expTender, "tender mode whatever the installation's mode");
+  exp->add_flag("--bid", *expBid, "bid mode whatever the installation's mode");
+  exp->callback([&env, expProject, expOut, expIndex, expTender, expBid] {
+    fs::create_directories(*expOut);
+    AnsweringUi ui(env.ui(), "", fs::absolute(*expOut).string());
+    ExchangeTarget target(env, *expProject, *expTender, *expBid, ui);
+    target.select(expIndex->empty() ? 1 : subProjectNumber(*expIndex));
+    const auto report = runExportCommand(*target.window);
+    if (!report) throw VarnokError("未导出标准接口数据。");
+    fmt::print("{}\n", report->text());
+    target.save();
+  });
+});
+
+}  // namespace
+}  // namespace varnok::cli
