@@ -107,7 +107,7 @@ double evaluateQuantity(ICalculatorManager& manager, const TDataItem& row) {
 
 double unitPrice(const TDataItem& row) {
   const double price = row.getDouble(oounit::Price);
-  return trimControl(row.rawText(oounit::Unit)) == "%" ? price / 100 : price;
+  return trimmed(row.rawText(oounit::Unit)) == "%" ? price / 100 : price;
 }
 
 class TQTXM : public TCalculator {

@@ -45,13 +45,6 @@ std::string_view rowKindLabel(RowKind kind) {
   return {};
 }
 
-std::string_view trimmed(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
-}
-
 std::string foldCaseGbk(std::string_view gbk) {
   std::string out(gbk);
   for (size_t i = 0; i < out.size(); ++i) {

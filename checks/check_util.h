@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/text_util.h"
+
 namespace varnok {
 
 class TDataItem;
@@ -17,8 +19,6 @@ RowKind rowKind(const TDataItem& billItem);
 // The label shown for a kind: 根 部 暂 清 清费 定 定费, empty for None.
 std::string_view rowKindLabel(RowKind kind);
 
-// Trims bytes up to and including the blank from both ends.
-std::string_view trimmed(std::string_view text);
 // Upper case of the single-byte letters of a GBK text; double-byte characters stay as they are
 // (their trail bytes may look like ASCII letters).
 std::string foldCaseGbk(std::string_view gbk);

@@ -9,13 +9,6 @@
 
 namespace varnok {
 
-std::string_view trimmed(std::string_view s) {
-  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 ImportOptions ImportOptions::from(AppContext& context) {
   ImportOptions o;
   o.tender = context.setInfo.IsTender;

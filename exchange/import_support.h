@@ -16,6 +16,7 @@
 #include "exchange/exchange_report.h"
 #include "exchange/row_set.h"
 #include "shell/installation.h"
+#include "shell/text_util.h"
 #include "shell/ui_port.h"
 
 namespace varnok {
@@ -118,8 +119,6 @@ class StagedRow {
   int row_;
 };
 
-// Without the blanks and control characters at both ends.
-std::string_view trimmed(std::string_view s);
 
 // Variables compare without regard to case.
 bool sameVariable(std::string_view a, std::string_view b);

@@ -4,11 +4,10 @@
 
 #include "shell/ini_file.h"
 #include "shell/numbers.h"
+#include "shell/text_util.h"
 
 namespace varnok {
 namespace {
-
-bool isBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::vector<std::string> splitAt(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -32,11 +31,7 @@ std::optional<std::string> passwordPairProblem(std::string_view label, const std
 
 }  // namespace
 
-std::string trimmedText(std::string_view text) {
-  while (!text.empty() && isBlankOrControl(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlankOrControl(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
+std::string trimmedText(std::string_view text) { return std::string(trimmed(text)); }
 
 ProjectAttrFields projectAttrFields(ProjectAttrMode mode, const TPrjAttri& attri) {
   if (mode != ProjectAttrMode::Edit) return {};

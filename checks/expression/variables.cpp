@@ -2,12 +2,6 @@
 
 namespace varnok {
 
-std::string_view trimControl(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return text.substr(b, e - b);
-}
 
 void TVariables::AddVariable(std::string tableCode, std::string name, const TGUID& rowGuid, TDataItem* row,
                              std::string value) {
@@ -15,9 +9,9 @@ void TVariables::AddVariable(std::string tableCode, std::string name, const TGUI
 }
 
 const TVariable* TVariables::FindVariable(std::string_view name) const {
-  const auto wanted = trimControl(name);
+  const auto wanted = trimmed(name);
   for (const auto& v : items_)
-    if (trimControl(v.Name) == wanted) return &v;
+    if (trimmed(v.Name) == wanted) return &v;
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/guid.h"
+#include "shell/text_util.h"
 
 namespace varnok {
 
@@ -36,7 +37,5 @@ class TVariables {
   std::vector<TVariable> items_;
 };
 
-// Removes characters up to and including the blank from both ends.
-std::string_view trimControl(std::string_view text);
 
 }  // namespace varnok
