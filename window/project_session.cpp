@@ -98,16 +98,22 @@ std::unique_ptr<TfrmChild> TfrmChild::open(AppContext& context, UiPort& ui, cons
     return nullptr;
   }
   context.prjAttri = project.attributes;
-  std::unique_ptr<TfrmChild> w(new TfrmChild(context, ui, designMode, std::move(link), std::move(hooks)));
-  w->construct();
-  w->caption_ = w->attributes().ProjectName;
-  w->created();
-  if (project.isNew)
-    w->openNew();
-  else
-    w->openExisting(project.fileName);
-  if (w->link_.currentFileNameChanged) w->link_.currentFileNameChanged(w->fileName_);
-  return w;
+  try {
+    std::unique_ptr<TfrmChild> w(new TfrmChild(context, ui, designMode, std::move(link), std::move(hooks)));
+    w->construct();
+    w->caption_ = w->attributes().ProjectName;
+    w->created();
+    if (project.isNew)
+      w->openNew();
+    else
+      w->openExisting(project.fileName);
+    if (w->link_.currentFileNameChanged) w->link_.currentFileNameChanged(w->fileName_);
+    return w;
+  } catch (...) {
+    // No window, no open project: the attributes go with it.
+    context.prjAttri.reset();
+    throw;
+  }
 }
 
 TfrmChild::TfrmChild(AppContext& context, UiPort& ui, bool designMode, MainFrameLink link, SessionHooks hooks)

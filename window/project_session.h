@@ -174,8 +174,10 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   GridModel* lastEnteredGrid() const { return lastEnteredGrid_; }
   void enterGrid(GridModel& grid);
 
-  // Navigation tree.
+  // Navigation tree, in a panel the main frame's 项目导航栏 shows and hides.
   NavigationTree& tree() { return tree_; }
+  bool navigationPanelVisible() const { return navigationVisible_; }
+  void setNavigationPanelVisible(bool visible) { navigationVisible_ = visible; }
   void rebuildTree();
   // Moves the focus (null: no node), committing and switching the current sub-project as the
   // nodes require, activating the page of the node's caption and telling the main frame.
@@ -257,6 +259,7 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   int current_ = 0;
 
   NavigationTree tree_;
+  bool navigationVisible_ = true;
   std::string activePage_;
   std::map<std::string, std::string, std::less<>> activeSubPages_;
   GridModel* focusedGrid_ = nullptr;

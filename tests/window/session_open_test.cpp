@@ -155,6 +155,7 @@ TEST_F(SessionTest, UnsafeSubProjectFileNameIsRefused) {
   writeSubProjectList(xml, {{"{11111111-1111-1111-1111-111111111111}", "", "一", "../escape.dat"}});
   EXPECT_THROW(TfrmChild::open(ctx, ui, {attributes("x"), "x", false}, false), VarnokError);
   EXPECT_FALSE(std::filesystem::exists(ctx.folders.projectDir / "escape.dat"));
+  EXPECT_FALSE(ctx.prjAttri.has_value());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the rest of the program asks of the window: the basic-information queries and checks,
 // locating rows, the evaluation marks, and the editing permissions.
 #include "session_test_support.h"
+#include "window/evaluation.h"
 
 namespace varnok::test {
 namespace {
@@ -158,6 +159,23 @@ TEST_F(Locate, MainItemAndEvaluationMarksFindRowsByCaption) {
   auto& m = grid("DataViewRcjzycl");
   s.SetZYCLEvaluated(guidToString(materials.item(0).uid()), true);
   EXPECT_EQ(m.cell(0, m.columnByCaption("参与评审的材料或设备")), "True");
+}
+
+TEST_F(Locate, EvaluationSettingsReachTheGridsThroughTheWindow) {
+  auto& s = project();
+  auto& jz = s.subProject(0).database().billItems(TableId::JZGC);
+  jz.item(1).setText(fbfx::Type, "8");
+  s.RefreshGrids();
+  const bool accepted = runEvaluationSettings(s, s.subProjects(), s.currentSubProject(), [](TEvaluationSettings& d) {
+    auto& g = d.grid(EvaluationPage::Building);
+    if (g.rowCount() != 1) return false;
+    g.setCell(0, kEvalBillCheckColumn, boolCellText(true));
+    return true;
+  });
+  ASSERT_TRUE(accepted);
+  auto& g = grid("DataViewJZGC");
+  EXPECT_EQ(g.cell(1, g.columnByCaption("主要清单")), "True");
+  EXPECT_EQ(g.cell(0, g.columnByCaption("主要清单")), "False");
 }
 
 TEST_F(SessionTest, GenerationMarkLocksTheGridsOutsideDesignMode) {
