@@ -95,25 +95,31 @@ std::int32_t TXMLExterior::fetch(Tbl table, bool filtered, std::int32_t handle, 
     for (std::int32_t f = 0; f < fieldCount; ++f) {
       const int c = q.columnOf[static_cast<size_t>(f)];
       if (c < 0) continue;
-      if (sqlite3_column_type(s, c) == SQLITE_NULL) {
+      // The value itself rather than the column accessors, each of which looks the column up again.
+      sqlite3_value* v = sqlite3_column_value(s, c);
+      if (sqlite3_value_type(v) == SQLITE_NULL) {
         rows->SetNull(f);
         continue;
       }
       switch (columns[static_cast<size_t>(c)].type) {
-        case ColType::Int: rows->SetInteger(f, sqlite3_column_int(s, c)); break;
-        case ColType::Double: rows->SetNumber(f, sqlite3_column_double(s, c)); break;
-        case ColType::Bit: rows->SetBoolean(f, sqlite3_column_int(s, c) != 0); break;
+        case ColType::Int: rows->SetInteger(f, sqlite3_value_int(v)); break;
+        case ColType::Double: rows->SetNumber(f, sqlite3_value_double(v)); break;
+        case ColType::Bit: rows->SetBoolean(f, sqlite3_value_int(v) != 0); break;
         case ColType::Guid: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
           exchange::ExGuid g;
-          if (text && parseGuidText(text, g)) rows->SetGuid(f, g);
-          else rows->SetNull(f);
+          if (text && parseGuidText(std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(v))), g))
+            rows->SetGuid(f, g);
+          else
+            rows->SetNull(f);
           break;
         }
         case ColType::Varchar:
-        case ColType::Text:
-          rows->SetText(f, reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+        case ColType::Text: {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+          rows->SetText(f, text, sqlite3_value_bytes(v));
           break;
+        }
       }
     }
     rows->Post();

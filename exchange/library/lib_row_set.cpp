@@ -27,7 +27,9 @@ int RowSet::field(std::string_view name) const {
 }
 
 std::int32_t RowSet::Append() {
-  editing_.assign(names_.size(), Cell{});
+  // A row appended and never posted is dropped by the next Append.
+  cells_.resize(rowCount_ * names_.size());
+  cells_.resize((rowCount_ + 1) * names_.size());
   hasEdit_ = true;
   return 0;
 }
@@ -42,8 +44,8 @@ RowSet::Cell* RowSet::edit(std::int32_t field, std::int32_t& status) {
     return nullptr;
   }
   status = 0;
-  Cell* c = &editing_[static_cast<size_t>(field)];
-  *c = Cell{};
+  Cell* c = &cells_[rowCount_ * names_.size() + static_cast<size_t>(field)];
+  if (c->kind != FieldKind::Null || !c->text.empty()) *c = Cell{};  // set twice: the last value counts
   return c;
 }
 
@@ -83,8 +85,7 @@ std::int32_t RowSet::SetGuid(std::int32_t field, const exchange::ExGuid& value) 
 
 std::int32_t RowSet::Post() {
   if (!hasEdit_) return exchange::kRowSetNoRow;
-  rows_.push_back(std::move(editing_));
-  editing_.clear();
+  ++rowCount_;
   hasEdit_ = false;
   return 0;
 }
@@ -124,28 +125,34 @@ std::string guidText(const exchange::ExGuid& g) {
   return text;
 }
 
+namespace {
+// Hex digit values by character, 0xFF for anything else: every staged row's UID is parsed on fetch.
+struct HexDigits {
+  std::uint8_t value[256];
+  constexpr HexDigits() : value() {
+    for (auto& v : value) v = 0xFF;
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<std::uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  }
+};
+constexpr HexDigits kHex;
+}  // namespace
+
 bool parseGuidText(std::string_view t, exchange::ExGuid& out) {
   if (t.size() != 38 || t.front() != '{' || t.back() != '}') return false;
-  static const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
-  size_t pos = 1;
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) {
-      if (t[pos] != '-') return false;
-      ++pos;
-    }
-    int value = 0;
-    for (int k = 0; k < 2; ++k) {
-      const char c = t[pos++];
-      int d;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return false;
-      value = value * 16 + d;
-    }
-    out.bytes[order[i]] = static_cast<std::uint8_t>(value);
+  if (t[9] != '-' || t[14] != '-' || t[19] != '-' || t[24] != '-') return false;
+  // Position of each byte's two digits, in the Windows byte order of the text form.
+  static constexpr std::uint8_t kAt[16] = {7, 5, 3, 1, 12, 10, 17, 15, 20, 22, 25, 27, 29, 31, 33, 35};
+  exchange::ExGuid g;
+  for (size_t i = 0; i < 16; ++i) {
+    const auto high = kHex.value[static_cast<unsigned char>(t[kAt[i]])];
+    const auto low = kHex.value[static_cast<unsigned char>(t[kAt[i] + 1])];
+    if ((high | low) & 0xF0) return false;
+    g.bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
   }
-  return pos == 37;
+  out = g;
+  return true;
 }
 
 std::string cellText(const RowSet::Cell& c) {

@@ -18,7 +18,7 @@ class RowSet final : public exchange::IRowSet {
   std::int32_t FieldCount() const override { return static_cast<std::int32_t>(names_.size()); }
   const char* FieldName(std::int32_t field) const override;
   std::int32_t FindField(const char* name) const override;
-  std::int32_t RowCount() const override { return static_cast<std::int32_t>(rows_.size()); }
+  std::int32_t RowCount() const override { return static_cast<std::int32_t>(rowCount_); }
   std::int32_t Append() override;
   std::int32_t SetNull(std::int32_t field) override;
   std::int32_t SetText(std::int32_t field, const char* text, std::int32_t length) override;
@@ -39,14 +39,17 @@ class RowSet final : public exchange::IRowSet {
   };
   // Index of a field by name, -1 when absent.
   int field(std::string_view name) const;
-  const Cell& cell(int row, int field) const { return rows_[static_cast<size_t>(row)][static_cast<size_t>(field)]; }
+  const Cell& cell(int row, int field) const {
+    return cells_[static_cast<size_t>(row) * names_.size() + static_cast<size_t>(field)];
+  }
 
  private:
   Cell* edit(std::int32_t field, std::int32_t& status);
 
   std::vector<std::string> names_;
-  std::vector<std::vector<Cell>> rows_;
-  std::vector<Cell> editing_;
+  // Row after row, the row being edited last: one block rather than one allocation per row.
+  std::vector<Cell> cells_;
+  size_t rowCount_ = 0;  // posted rows
   bool hasEdit_ = false;
 };
 
