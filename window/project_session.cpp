@@ -53,17 +53,6 @@ void copyIfExists(const fs::path& from, const fs::path& to) {
   if (fs::is_regular_file(from, ec)) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
 }
 
-// The project name becomes a file name in the document folder; whatever a path would read as a
-// folder or drive is replaced, so the package always lands in that folder.
-std::string packageFileName(std::string_view projectName) {
-  std::string name;
-  for (char c : projectName) {
-    const bool bad = static_cast<unsigned char>(c) < ' ' || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-    name += bad ? '_' : c;
-  }
-  return name + ".QX";
-}
-
 // Where LocateRow takes a table code: the main page, the sub-page of its page control, the grid.
 struct LocateTarget {
   std::string_view code, page, pageControl, subPage, grid;
@@ -87,6 +76,15 @@ constexpr LocateTarget kLocateTargets[] = {
 };
 
 }  // namespace
+
+std::string packageFileName(std::string_view projectName) {
+  std::string name;
+  for (char c : projectName) {
+    const bool bad = static_cast<unsigned char>(c) < ' ' || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+    name += bad ? '_' : c;
+  }
+  return name + ".QX";
+}
 
 // --- Opening and construction
 

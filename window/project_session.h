@@ -80,6 +80,10 @@ struct PopupMenuState {
   Item newSubProject, deleteSubProject, rename, importInterface, exportInterface, projectAttributes;
 };
 
+// The name a project's package gets in a document folder: the project name with ".QX", every
+// character that would make it a path (folder separators, drive colon, wildcards) replaced by "_".
+std::string packageFileName(std::string_view projectName);
+
 // The project to open, as the main frame hands it over.
 struct OpenProject {
   TPrjAttri attributes;

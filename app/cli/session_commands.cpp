@@ -346,7 +346,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     const std::string chosen = trimmedText(*saveAs);
     const fs::path target = chosen.empty()
                                 ? (ctx.setInfo.IsTender ? ctx.folders.tenderFilesDir : ctx.folders.bidFilesDir) /
-                                      (w->fileName() + ".QX")
+                                      packageFileName(w->fileName())
                                 : fs::absolute(chosen);
     if (!w->saveWorkingFolder()) throw VarnokError("工程未保存。");
     const fs::path package = ctx.folders.projectDir / TfrmChild::kPackageTempName;

@@ -19,6 +19,15 @@ std::vector<std::string> entryNames(const fs::path& archive) {
 }
 bool has(const std::vector<std::string>& v, const std::string& x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
+TEST(PackageFileName, StaysInTheDocumentFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"引水工程", "引水工程.QX"}, {"a/b\\c:d", "a_b_c_d.QX"}, {"..", "...QX"}, {"x*?\"<>|\t", "x_______.QX"}};
+  for (const auto& [name, file] : cases) {
+    EXPECT_EQ(packageFileName(name), file) << name;
+    EXPECT_TRUE(isPlainFileName(packageFileName(name))) << name;
+  }
+}
+
 TEST_F(SessionTest, SaveWorkingFolderWritesEveryFileAndPacksThem) {
   auto& s = openNew(true, "引水工程");
   fillRequired();
