@@ -44,6 +44,8 @@ std::string ExchangeReport::text() const {
            " 行，未采用 " + std::to_string(t.leftOutTotal()) + " 行";
     for (const auto& [reason, n] : t.leftOut) out += "\n  " + reason + "：" + std::to_string(n) + " 行";
     if (t.textsCut > 0) out += "\n  文字超出字段长度被截断：" + std::to_string(t.textsCut) + " 处";
+    if (t.textsNotWritable > 0)
+      out += "\n  文字含有接口文件无法保存的字符：" + std::to_string(t.textsNotWritable) + " 处";
   }
   if (declaredTotal || resultingTotal) {
     out += "\n文件中的工程总价：" + (declaredTotal ? formatFixed(*declaredTotal, 2) : std::string("（无）"));

@@ -14,7 +14,8 @@ struct TableAccount {
   int applied = 0;    // rows that changed or created an item (import) or were written (export)
   // Rows left out, counted per reason ("定额行在招标模式下不导入" …), in the order first met.
   std::vector<std::pair<std::string, int>> leftOut;
-  int textsCut = 0;   // texts shortened to their field width
+  int textsCut = 0;        // texts shortened to their field width (import)
+  int textsNotWritable = 0;  // texts the interface file cannot hold as they stand (export)
 
   void leaveOut(const std::string& reason, int count = 1);
   int leftOutTotal() const;

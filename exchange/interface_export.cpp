@@ -211,7 +211,7 @@ void accountTable(TableAccount& account, const FileTable& t, const TDataList& li
     }
     ++account.applied;
     for (const FieldDef* f : t.texts)
-      if (!fileHoldsText(list.item(i).rawText(*f))) ++account.textsCut;
+      if (!fileHoldsText(list.item(i).rawText(*f))) ++account.textsNotWritable;
   }
 }
 

@@ -32,7 +32,7 @@ class TExportXML {
 
 // Compares the lists the export reads with what the written file holds and adds one account per
 // table, named "<label> <table code>", to the report: rows in the list, rows in the file, rows
-// left out with the reason, and in textsCut the written texts the file cannot hold as they stand
+// left out with the reason, and in textsNotWritable the written texts the file cannot hold as they stand
 // (cut at a NUL byte, control characters XML does not allow, bytes that are no GBK text). Adds the
 // sub-project's total and the total written to the report's two totals.
 void accountExport(ExchangeReport& report, const std::string& label, const TVnDataBase& database,

@@ -240,7 +240,7 @@ TEST_F(ExportFixture, TheReportNamesRowsTheFileCannotPlaceAndComparesTheTotals) 
   EXPECT_EQ(cs->applied, 2);
   EXPECT_EQ(cs->leftOut, (std::vector<std::pair<std::string, int>>{{"位于第一个标题之前，未写入", 1},
                                                                     {"缺少上一级标题，无法放入标题层次，未写入", 1}}));
-  EXPECT_EQ(cs->textsCut, 1);
+  EXPECT_EQ(cs->textsNotWritable, 1);
   const TableAccount* gc = findAccount(*report, "1-A.XML GCHZ");
   ASSERT_NE(gc, nullptr);
   EXPECT_EQ(gc->applied, 2);
