@@ -74,7 +74,8 @@ std::string decryptInterfaceFile(const fs::path& exeDir, std::string_view bytes)
 std::string interfaceFileIdentity(const fs::path& xmlFile) {
   pugi::xml_document doc;
   if (!doc.load_file(xmlFile.c_str())) return {};
-  const pugi::xml_node item = doc.document_element().child("AttributeTable").first_child();
+  pugi::xml_node item = doc.document_element().child("AttributeTable").first_child();
+  while (item && item.type() != pugi::node_element) item = item.next_sibling();
   pugi::xml_attribute id = item.attribute("GUID");
   for (auto a = item.first_attribute(); !id && a; a = a.next_attribute())
     if (::strcasecmp(a.name(), "GUID") == 0) id = a;

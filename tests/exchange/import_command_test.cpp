@@ -266,6 +266,7 @@ TEST(ImportCommand, IdentityIsReadFromTheFirstAttributeItem) {
       {"<Project><AttributeTable><AttributeItem Guid=\"{B}\"/><AttributeItem GUID=\"{C}\"/></AttributeTable></Project>",
        "{B}"},
       {"<Project><AttributeTable><AttributeItem guid=\"{D}\"/></AttributeTable></Project>", "{D}"},
+      {"<Project><AttributeTable><!-- x --><AttributeItem Guid=\"{E}\"/></AttributeTable></Project>", "{E}"},
       {"<Project><AttributeTable/></Project>", ""},
       {"<Project><AttributeTable>", ""},
   };
