@@ -1,34 +1,22 @@
 // varnok-cli check and eval over a project folder, as a script would run them.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
-#include <memory>
 
 #include "data/project_xml.h"
 #include "package/working_folder.h"
 #include "shell/installation.h"
 #include "tests/checks/sample_project.h"
+#include "tests/support/shell_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace varnok {
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out;
-};
+using CliRun = test::ShellRun;
 
 CliRun cli(const std::string& args) {
-  const std::string cmd = std::string(VARNOK_CLI) + " --home '" + VARNOK_HOME_DIR + "' " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  CliRun r{-1, {}};
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) r.out.append(buf.data(), n);
-  r.status = pclose(pipe.release());
-  return r;
+  return test::runShell(std::string(VARNOK_CLI) + " --home '" + VARNOK_HOME_DIR + "' " + args);
 }
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }

@@ -1,12 +1,11 @@
 // Runs varnok-cli as a user would, over a throw-away installation.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
-#include <memory>
 
 #include "data/records.h"
 #include "data/vn_database.h"
+#include "support/shell_run.h"
 #include "support/temp_dir.h"
 
 namespace varnok {
@@ -14,22 +13,9 @@ namespace {
 
 using test::TempDir;
 
-struct CliRun {
-  int status;
-  std::string out;
-};
+using CliRun = test::ShellRun;
 
-CliRun cli(const std::string& args) {
-  const std::string cmd = std::string(VARNOK_CLI) + " " + args + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-  CliRun r{-1, {}};
-  if (!pipe) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) r.out.append(buf.data(), n);
-  r.status = pclose(pipe.release());
-  return r;
-}
+CliRun cli(const std::string& args) { return test::runShell(std::string(VARNOK_CLI) + " " + args); }
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 

@@ -2,15 +2,14 @@
 // time, over a throw-away tender installation.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
-#include <memory>
 
 #include "data/project_xml.h"
 #include "data/records.h"
 #include "data/vn_database.h"
 #include "shell/folders.h"
 #include "shell/ini_file.h"
+#include "support/shell_run.h"
 #include "support/temp_dir.h"
 
 namespace varnok {
@@ -19,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-struct CliResult {
-  int status;
-  std::string out;
-  bool has(const std::string& part) const { return out.find(part) != std::string::npos; }
-};
+using CliResult = test::ShellRun;
 
 class SessionCli : public ::testing::Test {
  protected:
@@ -38,15 +33,7 @@ class SessionCli : public ::testing::Test {
   }
 
   CliResult cli(const std::string& args) {
-    const std::string cmd = std::string(VARNOK_CLI) + " --home '" + home.path().string() + "' " + args + " 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    CliResult r{-1, {}};
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) r.out.append(buf.data(), n);
-    r.status = pclose(pipe.release());
-    return r;
+    return test::runShell(std::string(VARNOK_CLI) + " --home '" + home.path().string() + "' " + args);
   }
   // Runs a command that must succeed.
   CliResult ok(const std::string& args) {

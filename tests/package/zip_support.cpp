@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <random>
 #include <stdexcept>
-#include <sys/wait.h>
+
+#include "support/shell_run.h"
 
 namespace varnok::test {
 namespace {
@@ -44,14 +45,9 @@ std::string swapSignatures(std::string bytes, const ZipSignatures& from, const Z
 }
 
 int run(const std::string& command, std::string* output) {
-  std::FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    if (output) output->append(buf, n);
-  const int status = ::pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto r = test::runShell(command);
+  if (output) output->append(r.out);
+  return r.status;
 }
 
 std::string sampleBytes(std::size_t size, std::uint32_t seed) {

@@ -1,9 +1,9 @@
 // End to end: varnok-cli renders the fixture templates; outside tools check the PDFs.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 
+#include "support/shell_run.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -17,13 +17,8 @@ struct Shell {
 };
 
 Shell sh(const std::string& command) {
-  Shell r{0, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return {-1, {}};
-  std::array<char, 4096> buf{};
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-  r.code = pclose(p);
-  return r;
+  auto r = varnok::test::runShell(command);
+  return {r.status, std::move(r.out)};
 }
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }

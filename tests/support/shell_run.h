@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace varnok::test {
+
+struct ShellRun {
+  int status = -1;  // exit status; -1 when the command did not exit normally
+  std::string out;  // standard output and standard error together
+  bool has(std::string_view part) const { return out.find(part) != std::string::npos; }
+};
+
+// Runs a command line through the shell and collects what it prints.
+ShellRun runShell(const std::string& command);
+
+}  // namespace varnok::test
