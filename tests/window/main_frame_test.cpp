@@ -4,9 +4,11 @@
 
 #include <deque>
 
+#include "package/archive.h"
 #include "package/attribute_file.h"
 #include "package/working_folder.h"
 #include "session_test_support.h"
+#include "shell/archive_passwords.h"
 
 namespace varnok::test {
 namespace {
@@ -18,6 +20,7 @@ class MainFrameTest : public SessionTest {
  protected:
   std::deque<std::optional<std::string>> passwords;  // answers of the password prompt
   std::vector<std::string> menu;                     // "500:1,0" and the like
+  std::vector<fs::path> shownPdfs;
   std::unique_ptr<MainFrame> mf;
 
   MainFrameServices services() {
@@ -36,6 +39,7 @@ class MainFrameTest : public SessionTest {
       passwords.pop_front();
       return p;
     };
+    s.showPdf = [this](const fs::path& pdf) { shownPdfs.push_back(pdf); };
     s.menuMessage = [this](int m, int wp, int lp) {
       if (m == kMenuMessage) menu.push_back("500:" + std::to_string(wp) + "," + std::to_string(lp));
     };
@@ -315,6 +319,47 @@ TEST_F(MainFrameTest, BidOpenKeepsACopyAndRefreshesTheDescriptorFromTheTender) {
   EXPECT_EQ(installed.readString("ZBFileInfo", "ProjectID"), "ID-9");
   EXPECT_EQ(installed.readString("SoftVersion", "VersionNo"), "1.0.0.1");
   EXPECT_EQ(mf->statusMode(), "当前状态：【投标】");
+}
+
+TEST_F(MainFrameTest, TenderDocumentOpensThePackageItNamesAndRemembersItsPdf) {
+  const fs::path package = savedPackage();
+  const fs::path pdf = home.path() / "doc.pdf";
+  writeBytes(pdf, "%PDF-1.4");
+  // The descriptor names the package and the PDF; a name leading out of the folder names nothing.
+  const auto document = [&](const std::string& packageName, const std::string& file) {
+    const fs::path busConf = home.path() / "BusConf.xml";
+    writeBytes(busConf, "<?xml version=\"1.0\"?><bus><files count=\"2\"><file name=\"" + packageName +
+                            "\" type=\".QX\"/><file name=\"doc.pdf\" type=\".pdf\"/></files></bus>");
+    ZipWriteOptions options;
+    options.password = documentPassword(ctx.folders.exeDir);
+    const fs::path zbs = home.path() / file;
+    EXPECT_TRUE(packFiles(zbs, {{busConf, "BusConf.xml"}, {package, "引水工程.QX"}, {pdf, "doc.pdf"}}, options).ok);
+    return zbs;
+  };
+
+  ui.answerOpenFile(document("../引水工程.QX", "bad.zbs").string());
+  mf->run(FrameCommand::Open);
+  EXPECT_EQ(mf->child(), nullptr);
+  EXPECT_TRUE(ui.messages().empty());
+
+  ui.answerOpenFile(document("引水工程.QX", "good.zbs").string());
+  passwords.push_back("pw");
+  mf->run(FrameCommand::Open);
+  ASSERT_NE(mf->child(), nullptr) << ::testing::PrintToString(ui.messages());
+  const fs::path folder = ctx.folders.projectDir / "招标文件";
+  EXPECT_EQ(mf->currentDocumentPdf(), folder / "doc.pdf");
+  EXPECT_EQ(mf->statusPath(), (folder / "引水工程.QX").string());
+  EXPECT_EQ(menu.back(), "500:1,0");
+
+  // Browsing shows that PDF; closing the project forgets it.
+  mf->run(FrameCommand::BrowsePdf);
+  EXPECT_EQ(shownPdfs, std::vector<fs::path>{folder / "doc.pdf"});
+  ui.clear();
+  ui.answerYesNoCancel(DialogResult::No);
+  mf->run(FrameCommand::Close);
+  mf->run(FrameCommand::BrowsePdf);
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"PDF文件不存在！"});
+  EXPECT_TRUE(mf->currentDocumentPdf().empty());
 }
 
 TEST_F(MainFrameTest, BusyFlagBlocksCommandsAndClosing) {
