@@ -8,6 +8,7 @@
 #include "checks/check_session.h"
 #include "checks/expression/expression_parser.h"
 #include "cli_registry.h"
+#include "scratch_folder.h"
 #include "data/project_xml.h"
 #include "data/records.h"
 #include "data/sub_project.h"
@@ -100,20 +101,6 @@ class HeadlessProject : public IChildD, public SubProjectHost {
   std::vector<std::unique_ptr<TSPrjData>> subProjects_;
 };
 
-// A private working folder removed when the command ends.
-struct ScratchFolder {
-  fs::path path;
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "varnok-check-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw VarnokError("无法创建临时文件夹。");
-    path = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
 std::string json(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
@@ -195,17 +182,17 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
 
     ScratchFolder work;
     if (isFolder) {
-      if (!copyFolderTree(source, work.path)) throw VarnokError(fmt::format("无法复制工程文件夹 {}。", source.string()));
+      if (!copyFolderTree(source, work.path())) throw VarnokError(fmt::format("无法复制工程文件夹 {}。", source.string()));
     } else {
       std::string error;
-      if (!unpackPackage(source, work.path, *password, &error))
+      if (!unpackPackage(source, work.path(), *password, &error))
         throw VarnokError(fmt::format("无法打开工程文件 {}：{}", source.string(), error));
     }
 
     QuietUi ui(env.ui());
-    HeadlessProject headless(work.path, *area, *category, *nature);
+    HeadlessProject headless(work.path(), *area, *category, *nature);
     auto calc = TCalculatorManger::withStandardModules();
-    TCheckManger manager(ctx.folders.exeDir, work.path, isTender, ui, *calc);
+    TCheckManger manager(ctx.folders.exeDir, work.path(), isTender, ui, *calc);
     TCheckResultStore store;
     TCheckWindowModel model(manager, *calc, store, ui, ctx.folders.exeDir, isTender, ctx.settings, ctx.busy);
     if (!model.open(headless.binding(), m)) throw VarnokError("检查未能进行。");
@@ -223,7 +210,7 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
           fs::copy_file(repaired.fileName(), target, fs::copy_options::overwrite_existing);
           fmt::print("已保存 {}\n", target.string());
         } else {
-          const auto r = packWorkingFolder(work.path, source, *password, isTender, ctx.settings);
+          const auto r = packWorkingFolder(work.path(), source, *password, isTender, ctx.settings);
           if (!r.ok) throw VarnokError("压缩文件失败：" + r.error);
           fmt::print("已保存 {}\n", source.string());
         }

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "cli_registry.h"
+#include "scratch_folder.h"
 #include "exchange/interface_commands.h"
 #include "package/attribute_file.h"
 #include "package/tender_intake.h"
@@ -182,31 +183,11 @@ NavNode& subProjectNode(TfrmChild& w, int number) {
   return *node;
 }
 
-// A private folder for a project given on the command line, removed when the command ends.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "varnok-session-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw VarnokError("无法创建临时文件夹。");
-    dir_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const fs::path& dir() const { return dir_; }
-
- private:
-  fs::path dir_;
-};
-
 // The window an interface command works in: the open project, or a project folder or package
 // given on the command line, worked on in a scratch copy and written back afterwards.
 struct ExchangeTarget {
   AppContext ctx;
-  std::optional<Scratch> scratch;
+  std::optional<ScratchFolder> scratch;
   fs::path source;
   bool sourceIsFolder = false;
   std::unique_ptr<TfrmChild> window;
@@ -223,8 +204,8 @@ struct ExchangeTarget {
     if (!sourceIsFolder && !fs::is_regular_file(source, ec))
       throw VarnokError(fmt::format("文件 {} 不存在。", source.string()));
     scratch.emplace();
-    ctx.folders.projectDir = scratch->dir();
-    ctx.folders.workDir = scratch->dir() / "Temp";
+    ctx.folders.projectDir = scratch->path();
+    ctx.folders.workDir = scratch->path() / "Temp";
     if (sourceIsFolder) {
       if (!copyFolderTree(source, ctx.folders.workDir))
         throw VarnokError(fmt::format("无法复制工程文件夹 {}。", source.string()));
