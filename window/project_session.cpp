@@ -28,9 +28,8 @@ namespace {
 
 constexpr std::string_view kBasicInfoGrid = "DataViewjbxx";
 constexpr std::string_view kSpecialtyGrid = "DataViewqtzyxm";
-constexpr const char* kRateChoiceFile = "FLSZ.ini";
-constexpr const char* kRateChoiceSection = "费率设置";
-constexpr const char* kAttachments[] = {"招标说明.pdf", "投标说明.pdf", "投标函附录.pdf"};
+constexpr std::string_view kRateGrid = "DataViewflsz";
+constexpr std::string_view kBasicInfoPages = "CxPCjbxx";
 
 // Blank as the editors see it: nothing but spaces and control characters.
 bool blank(std::string_view s) { return trimmedText(s).empty(); }
@@ -115,7 +114,12 @@ std::unique_ptr<TfrmChild> TfrmChild::open(AppContext& context, UiPort& ui, cons
 }
 
 TfrmChild::TfrmChild(AppContext& context, UiPort& ui, bool designMode, MainFrameLink link, SessionHooks hooks)
-    : ctx_(context), ui_(ui), link_(std::move(link)), hooks_(std::move(hooks)), layout_(projectWindowLayout()) {
+    : ctx_(context),
+      ui_(ui),
+      link_(std::move(link)),
+      hooks_(std::move(hooks)),
+      layout_(projectWindowLayout()),
+      attachments_(context.folders.projectDir, context.folders.exeDir, context.setInfo.IsTender, ui) {
   mode_.tender = ctx_.setInfo.IsTender;
   mode_.design = designMode;
   gridColumns_ = IniFile(ctx_.folders.exeDir / kGridColumnsFile);
@@ -155,18 +159,7 @@ void TfrmChild::addBindings(TSPrjData& sprj) {
 
 void TfrmChild::created() {
   applyWindowConfiguration();
-  const auto& s = ctx_.settings;
-  auto set = [this](std::string_view name, auto&& f) {
-    if (auto* w = layout_.find(name)) f(*w);
-  };
-  set("Panel2", [&](Widget& w) { w.visible = s.NeedGetByWeb; });
-  set("CxTSZBDirections", [&](Widget& w) { w.visible = s.BZSM; });
-  set("CxTSTBStatment", [&](Widget& w) { w.visible = s.BZSM; });
-  set("CXTSTBHFL", [&](Widget& w) { w.visible = s.TBHFL; });
-  for (const char* b : {"CxBtnGetManagerFromPT", "CxBtnGetQualificationFormPT", "CxBtnImportTBSM", "CxBtnClearTBSM",
-                        "CxBtnImportTBHFL", "CxBtnClearTBHFL"})
-    set(b, [&](Widget& w) { w.enabled = !mode_.tender; });
-  for (const char* b : {"CxBtnImportZBSM", "CxBtnClearZBSM"}) set(b, [&](Widget& w) { w.enabled = mode_.tender; });
+  applyBasicInfoTabState(layout_, basicInfoTabState(ctx_.settings, mode_.tender));
 
   rebuildTree();
   notifyMainFrame(kChildCreatedMessage, 1, 0);
@@ -211,7 +204,10 @@ void TfrmChild::loadDescriptions() {
   std::error_code ec;
   if (fs::is_regular_file(workDir() / "ATemp.zb", ec)) setTenderDescription(fileBytes(workDir() / "ATemp.zb"));
   if (fs::is_regular_file(workDir() / "ATemp.tb", ec)) setBidDescription(fileBytes(workDir() / "ATemp.tb"));
-  for (const char* name : kAttachments) copyIfExists(workDir() / name, ctx_.folders.projectDir / name);
+  for (Attachment a : kAttachments) {
+    const char* name = attachmentInfo(a).fileName;
+    copyIfExists(workDir() / name, ctx_.folders.projectDir / name);
+  }
 }
 
 void TfrmChild::loadTemplates(bool withBasicInfo) {
@@ -223,7 +219,10 @@ void TfrmChild::loadTemplates(bool withBasicInfo) {
   t.rates = &grid("DataViewflsz");
   t.loadTenderDescription = [this](const fs::path& file) { setTenderDescription(fileBytes(file)); };
   t.fillRateOptions = [this](const fs::path& file) {
-    if (hooks_.fillRateOptions) hooks_.fillRateOptions(*this, file);
+    if (hooks_.fillRateOptions)
+      hooks_.fillRateOptions(*this, file);
+    else
+      fillRateOptionsFrom(file);
   };
   t.hideRateOptions = [this] { hideRateOptions(); };
   varnok::loadTemplates(t, ctx_.folders.exeDir, withBasicInfo, ctx_.settings.FLSZ_ZY);
@@ -234,15 +233,63 @@ void TfrmChild::hideRateOptions() {
 }
 
 void TfrmChild::fillRateOptions(bool restore) {
-  const fs::path optionFile = ctx_.folders.exeDir / "费率设置.ini";
+  const fs::path optionFile = ctx_.folders.exeDir / kRateOptionFile;
   std::error_code ec;
   if (!fs::is_regular_file(optionFile, ec)) return;
-  if (hooks_.fillRateOptions) hooks_.fillRateOptions(*this, optionFile);
+  if (hooks_.fillRateOptions)
+    hooks_.fillRateOptions(*this, optionFile);
+  else
+    fillRateOptionsFrom(optionFile);
   if (!restore) return;
-  const IniFile chosen(workDir() / kRateChoiceFile);
-  rate_.nature = chosen.readString(kRateChoiceSection, "工程性质");
-  rate_.category = chosen.readString(kRateChoiceSection, "工程类别");
-  rate_.area = chosen.readString(kRateChoiceSection, "施工地区");
+  // The texts only: the rate grid keeps the measure-fee and tax rates the project was saved with.
+  const auto chosen = readRateChoices(workDir());
+  rate_.nature = chosen.nature;
+  rate_.category = chosen.category;
+  rate_.area = chosen.area;
+}
+
+RateColumns TfrmChild::rateColumns() const {
+  const auto* binding = sprjs_.empty() ? nullptr : bindings_.at(static_cast<size_t>(current_))->find(kRateGrid);
+  return binding ? varnok::rateColumns(*binding) : RateColumns{};
+}
+
+void TfrmChild::fillRateOptionsFrom(const fs::path& optionFile) {
+  RateChoiceLists boxes;
+  varnok::fillRateOptions(boxes, grid(kRateGrid), rateColumns(), optionFile);
+  auto append = [](std::vector<std::string>& to, std::vector<std::string>& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  };
+  append(rate_.natureChoices, boxes.natures);
+  append(rate_.categoryChoices, boxes.categories);
+  append(rate_.areaChoices, boxes.areas);
+}
+
+void TfrmChild::setProjectNature(const std::string& text) {
+  rate_.nature = text;
+  applyProjectNature(grid(kRateGrid), rateColumns(), IniFile(ctx_.folders.exeDir / kRateOptionFile), text);
+}
+
+void TfrmChild::setConstructionArea(const std::string& text) {
+  rate_.area = text;
+  applyConstructionArea(grid(kRateGrid), rateColumns(), IniFile(ctx_.folders.exeDir / kRateOptionFile), text);
+}
+
+// --- Basic information
+
+bool TfrmChild::editCell(GridModel& g, int row, int column, std::string text) {
+  if (&g != &grid(kBasicInfoGrid)) return g.edit(row, column, std::move(text));
+  if (!g.canEdit(row, column)) return false;
+  return editBasicInfoCell(g, basicInfoColumns(*projectBasicInfo_), row, column, std::move(text), ui_);
+}
+
+bool TfrmChild::getManagerFromPlatform(LookupServices& services) {
+  return varnok::getManagerFromPlatform(grid(kBasicInfoGrid), basicInfoColumns(*projectBasicInfo_), signedInUser_,
+                                        services);
+}
+
+bool TfrmChild::getQualificationFromPlatform(LookupServices& services) {
+  return varnok::getQualificationFromPlatform(grid(kBasicInfoGrid), basicInfoColumns(*projectBasicInfo_),
+                                              signedInUser_, services);
 }
 
 // --- Configuration and permissions
@@ -332,7 +379,14 @@ std::string TfrmChild::activeSubPage(std::string_view pageControl) const {
 }
 
 void TfrmChild::activateSubPage(std::string_view pageControl, std::string_view page) {
-  activeSubPages_[std::string(pageControl)] = std::string(page);
+  auto& active = activeSubPages_[std::string(pageControl)];
+  if (active == page) return;
+  active = std::string(page);
+  if (pageControl != kBasicInfoPages) return;
+  // The attachment pages show their file the first time they come up.
+  if (const auto* control = layout_.find(kBasicInfoPages))
+    for (size_t i = 0; i < control->children.size(); ++i)
+      if (control->children[i].name == page) attachments_.pageShown(static_cast<int>(i));
 }
 
 void TfrmChild::enterGrid(GridModel& g) {
@@ -638,21 +692,18 @@ void TfrmChild::writeWorkingFolder() {
     writeFileSafely(workDir() / file, rtf->empty() ? writeRtf(empty) : *rtf);
   }
 
-  IniFile choices(workDir() / kRateChoiceFile);
-  choices.writeString(kRateChoiceSection, "工程性质", rate_.nature);
-  choices.writeString(kRateChoiceSection, "工程类别", rate_.category);
-  choices.writeString(kRateChoiceSection, "施工地区", rate_.area);
-  choices.save();
+  writeRateChoices(workDir(), {rate_.nature, rate_.category, rate_.area});
 
   auto& attri = attributes();
   recordMachineStamp(attri, mode_.tender, mode_.design, ctx_.folders.exeDir, hooks_.machineSources);
   writeAttributeFile(workDir() / kAttributeFileName, attri);
   writeInfoIni(workDir(), attri);
 
-  copyIfExists(ctx_.folders.projectDir / kAttachments[0], workDir() / kAttachments[0]);
-  if (!mode_.tender)
-    for (const char* name : {kAttachments[1], kAttachments[2]})
+  for (Attachment a : kAttachments)
+    if (a == Attachment::TenderDescription || !mode_.tender) {
+      const char* name = attachmentInfo(a).fileName;
       copyIfExists(ctx_.folders.projectDir / name, workDir() / name);
+    }
   copyIfExists(ctx_.folders.exeDir / "Version.ini", workDir() / "Version.ini");
 }
 

@@ -18,6 +18,7 @@
 #include "shell/ini_file.h"
 #include "shell/installation.h"
 #include "shell/ui_port.h"
+#include "window/basic_info_rules.h"
 #include "window/data_control.h"
 #include "window/design_mode.h"
 #include "window/edit_rights.h"
@@ -25,6 +26,7 @@
 #include "window/ichild_d.h"
 #include "window/machine_identity.h"
 #include "window/navigation_tree.h"
+#include "window/rate_options.h"
 #include "window/sub_project_bindings.h"
 #include "window/window_layout.h"
 
@@ -53,8 +55,15 @@ struct SessionHooks {
   std::function<std::optional<std::string>(const std::string& initial)> askSubProjectName;
   // The project-attribute dialog in edit mode; true on OK (the attributes then changed).
   std::function<bool(TPrjAttri&)> editProjectAttributes;
-  // Fills the rate option boxes and the rate grid's fee columns from the rate option file.
+  // Fills the rate option boxes and the rate grid's fee columns from the rate option file; left
+  // empty, the window's own fillRateOptionsFrom does it.
   std::function<void(TfrmChild&, const std::filesystem::path& optionFile)> fillRateOptions;
+  // The spreadsheet dialogs of the bill-item pages: import into (grid, its binding, the current
+  // table set, kind 0..3) and export of a grid.
+  std::function<void(GridModel&, TDataControl&, TVnDataBase&, int kind)> spreadsheetImport;
+  std::function<void(GridModel&)> spreadsheetExport;
+  // The program's PDF viewer window (the specialty grid's view button).
+  std::function<void(const std::filesystem::path&)> showPdf;
   // Where a bid-mode save reads the computer identification (systemMachineSources() in the
   // program). Readers left empty give the values of failed queries.
   MachineSources machineSources;
@@ -204,6 +213,23 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   void setBidDescription(std::string rtf) { bidRtf_ = asRtf(std::move(rtf)); }
 
   RateOptionBoxes& rateOptions() { return rate_; }
+  // The rate option file's choices appended to the boxes and the fee columns of the rate grid.
+  void fillRateOptionsFrom(const std::filesystem::path& optionFile);
+  // The user picks in the option boxes: 工程性质 and 计税施工地区 refill their rate columns from the
+  // rate option file; 工程类别 only changes the text.
+  void setProjectNature(const std::string& text);
+  void setProjectCategory(const std::string& text) { rate_.category = text; }
+  void setConstructionArea(const std::string& text);
+
+  // An edit of a cell from a view; the basic-information grid's rows apply their input rules.
+  // Returns whether the grid took the text.
+  bool editCell(GridModel& grid, int row, int column, std::string text);
+  // The online look-ups of the basic-information page (sign-in first when nobody is signed in).
+  bool getManagerFromPlatform(LookupServices& services);
+  bool getQualificationFromPlatform(LookupServices& services);
+  // The three PDF attachment pages of the basic-information tab.
+  AttachmentPages& attachments() { return attachments_; }
+  const SessionHooks& hooks() const { return hooks_; }
   // User name of the last sign-in (empty until one succeeded).
   const std::string& signedInUser() const { return signedInUser_; }
   void setSignedInUser(std::string user) { signedInUser_ = std::move(user); }
@@ -234,6 +260,7 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   void loadDescriptions();
   void hideRateOptions();
   void fillRateOptions(bool restore);
+  RateColumns rateColumns() const;
   bool saveIntoDocumentFolder();
   void setMainItem(std::string_view gridName, const std::string& uid, bool value);
   // Cells of the basic-information grid by field name; empty when no column shows the field.
@@ -271,6 +298,7 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   std::string tenderRtf_, bidRtf_;
   RateOptionBoxes rate_;
   std::string signedInUser_;
+  AttachmentPages attachments_;
   bool closed_ = false;
 };
 
