@@ -1,8 +1,11 @@
 #include "exchange/exchange_report.h"
 
 #include <cmath>
+#include <sstream>
 #include <utility>
 
+#include "shell/errors.h"
+#include "shell/log.h"
 #include "shell/numbers.h"
 
 namespace varnok {
@@ -53,6 +56,14 @@ std::string ExchangeReport::text() const {
     if (totalsDiffer()) out += "\n注意：两个总价不一致！";
   }
   return out;
+}
+
+void logExchangeLines(const std::filesystem::path& exeDir, const std::string& text) {
+  try {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) appendLog(exeDir, line);
+  } catch (const VarnokError&) {
+  }
 }
 
 }  // namespace varnok

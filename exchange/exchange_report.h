@@ -1,6 +1,7 @@
 #pragma once
 // The accounting of one import or export: what came in, what was applied, what was left out and
 // why, so that no row and no amount disappears on the way without the user being told.
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,5 +37,9 @@ struct ExchangeReport {
   // Lines for the CLI, the log and the details of the success message (UTF-8, no trailing newline).
   std::string text() const;
 };
+
+// Appends each line of text to the program's log. The log is a record of the exchange, not part of
+// it: a log that cannot be written never stops or undoes an import or export.
+void logExchangeLines(const std::filesystem::path& exeDir, const std::string& text);
 
 }  // namespace varnok

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <map>
 #include <span>
-#include <sstream>
 
 #include "data/project_xml.h"
 #include "data/records.h"
 #include "exchange/exchange_library.h"
+#include "exchange/import_run.h"
 #include "exchange/interface_commands.h"
 #include "shell/encoding.h"
 #include "shell/log.h"
@@ -215,12 +215,6 @@ void accountTable(TableAccount& account, const FileTable& t, const TDataList& li
   }
 }
 
-std::optional<double> listTotal(const TDataList& summary) {
-  for (int i = 0; i < summary.count(); ++i)
-    if (summary.item(i).rawText(oounit::Variable) == "YSST_GCHZ_HJ") return summary.item(i).getDouble(oounit::Total);
-  return std::nullopt;
-}
-
 std::optional<double> writtenTotal(const pugi::xml_document& doc) {
   const auto row = doc.select_node("/Project/CostTable//*[@Variable='YSST_GCHZ_HJ']").node();
   return row ? tryParseDecimal(row.attribute("Total").value()) : std::nullopt;
@@ -247,7 +241,7 @@ void accountExport(ExchangeReport& report, const std::string& label, const TVnDa
     }
     accountTable(account, t, list, doc.child("Project").first_element_by_path(t.path));
   }
-  addTo(report.resultingTotal, listTotal(database.list(TableId::GCHZ)));
+  addTo(report.resultingTotal, projectTotal(database));
   if (readable) addTo(report.declaredTotal, writtenTotal(doc));
 }
 
@@ -257,15 +251,6 @@ namespace {
 
 constexpr const char* kTenderRefusal = "导出标准接口数据只能在投标工具中使用！";
 constexpr const char* kChooseFolder = "请选择要导出的目录";
-
-void logLines(const fs::path& exeDir, const std::string& text) {
-  try {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) appendLog(exeDir, line);
-  } catch (const VarnokError&) {
-    // The log is a record, not part of the export: a read-only folder must not stop it.
-  }
-}
 
 // Rows of the tables the interface file carries.
 int exportedRows(const TVnDataBase& database) {
@@ -301,7 +286,7 @@ int exportSubProjects(ExchangeHost& host, const fs::path& folder, ExchangeReport
     host.window().CommitGrids(true, {});
     const auto outcome = exporter.run(sub.database(), file, sub.billGuid());
     if (outcome == TExportXML::Outcome::NoLibrary) {
-      logLines(context.folders.exeDir, "导出标准接口数据：未找到接口库 " + std::string(ExchangeLibrary::kFileName));
+      logExchangeLines(context.folders.exeDir, "导出标准接口数据：未找到接口库 " + std::string(ExchangeLibrary::kFileName));
       break;
     }
     if (outcome == TExportXML::Outcome::NotWritten) {
@@ -337,7 +322,7 @@ std::optional<ExchangeReport> runExportCommand(ExchangeHost& host) {
   } catch (const VarnokError& e) {
     ui.info(e.what());
   }
-  logLines(host.context().folders.exeDir, report.text());
+  logExchangeLines(host.context().folders.exeDir, report.text());
   if (written == 0) return std::nullopt;
   ui.info("导出标准接口数据成功！");
   return report;

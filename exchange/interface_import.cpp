@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "exchange/data_provider.h"
 #include "exchange/exchange_library.h"
@@ -126,15 +125,6 @@ void keepTenderCopies(const fs::path& delivered, const fs::path& workDir) {
   }
 }
 
-void logReport(const fs::path& exeDir, const std::string& text) {
-  try {
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) appendLog(exeDir, line);
-  } catch (const VarnokError&) {
-    // The log is a record of the import, not part of it: a read-only folder must not undo it.
-  }
-}
-
 }  // namespace
 
 std::optional<ExchangeReport> runImportCommand(ExchangeHost& host) {
@@ -206,7 +196,7 @@ std::optional<ExchangeReport> runImportCommand(ExchangeHost& host) {
     host.projectXml().basicInfo().assign(subProject.database().basicInfo());
     host.refreshBasicInfo();
   }
-  logReport(exeDir, report.text());
+  logExchangeLines(exeDir, report.text());
   return report;
 }
 
