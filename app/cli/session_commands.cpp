@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <pugixml.hpp>
 
 #include "cli_registry.h"
 #include "scratch_folder.h"
@@ -22,6 +21,7 @@
 #include "shell/main_frame_menus.h"
 #include "shell/numbers.h"
 #include "window/machine_identity.h"
+#include "window/main_frame.h"
 #include "window/project_session.h"
 
 namespace varnok::cli {
@@ -115,53 +115,16 @@ std::unique_ptr<TfrmChild> resume(AppContext& ctx, UiPort& ui, SessionHooks hook
                     std::move(hooks));
 }
 
-bool isProjectXmlOfThisProgram(const fs::path& file) {
-  pugi::xml_document doc;
-  return doc.load_file(file.c_str()) && std::string_view(doc.document_element().attribute("prjtype").value()) == "sl";
-}
-
-// The package import of Open: unpacked through a scratch copy into the working folder, checked
-// for its kind and version, its attributes accepted with the password, then shown in a window.
-std::unique_ptr<TfrmChild> importPackage(AppContext& ctx, UiPort& ui, const fs::path& package,
-                                         const std::string& password) {
-  const auto& f = ctx.folders;
-  deleteFolderTree(f.scratchDir);
-  fs::create_directories(f.scratchDir);
-  const fs::path copy = f.scratchDir / package.filename();
-  fs::copy_file(package, copy, fs::copy_options::overwrite_existing);
-  fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
-  std::string error;
-  unpackPackage(copy, f.workDir, "", &error);
-  struct DropScratch {
-    const fs::path& dir;
-    ~DropScratch() { deleteFolderTree(dir); }
-  } dropScratch{f.scratchDir};
-
-  for (const char* name : {"招标说明.pdf", "投标说明.pdf", "投标函附录.pdf"}) {
-    std::error_code ec;
-    if (fs::is_regular_file(f.workDir / name, ec))
-      fs::copy_file(f.workDir / name, f.projectDir / name, fs::copy_options::overwrite_existing);
-  }
-  if (!isProjectXmlOfThisProgram(f.workDir / kProjectXmlName)) {
-    ui.info("不能打开此文件，可能是文件版本与制作软件不匹配！", "提示");
-    return nullptr;
-  }
-  const auto program = readVersionRecord(f.exeDir);
-  const auto packaged = readVersionRecord(f.workDir);
-  const auto match = compareVersions(program, packaged);
-  if (match != VersionMatch::Same) {
-    const auto text = versionDialogText(program, packaged, match);
-    ui.info(text.link, text.caption);
-    if (match == VersionMatch::Incompatible) return nullptr;
-  }
-  TPrjAttri attri;
-  if (!readAttributeFile(f.workDir / kAttributeFileName, attri)) return nullptr;
-  if (password != attri.ProjectPassword) {
-    ui.info("请输入正确的密码！", "提示");
-    return nullptr;
-  }
-  readInfoIni(f.workDir, attri);
-  return openWindow(ctx, ui, attri, package.stem().string(), cliHooks(ui));
+// The package import of Open, as the main frame does it, with the password from the command line.
+// The frame owns the window it opened; none when the package was not opened.
+std::unique_ptr<MainFrame> importPackage(AppContext& ctx, UiPort& ui, const fs::path& package,
+                                         const std::string& password, bool fromTenderFile) {
+  MainFrameServices services;
+  services.askPassword = [password]() -> std::optional<std::string> { return password; };
+  services.sessionHooks = cliHooks(ui);
+  auto frame = std::make_unique<MainFrame>(ctx, ui, std::move(services));
+  if (!frame->openPackage(package, fromTenderFile) || !frame->child()) return nullptr;
+  return frame;
 }
 
 void startNewProject(AppContext& ctx) {
@@ -258,13 +221,14 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     AppContext ctx = env.context();
     UiPort& ui = env.ui();
     startNewProject(ctx);
-    std::unique_ptr<TfrmChild> w;
+    std::unique_ptr<TfrmChild> created;
+    std::unique_ptr<MainFrame> frame;
     if (ctx.setInfo.IsTender) {
       const ProjectAttrFields fields{*name, *company, *password, *password, *lockPassword, *lockPassword};
       if (const auto problem = checkProjectAttrFields(fields)) throw VarnokError(problem->message);
       TPrjAttri attri;
       applyProjectAttrFields(fields, attri);
-      w = TfrmChild::open(ctx, ui, {attri, "", true}, false, {}, cliHooks(ui));
+      created = TfrmChild::open(ctx, ui, {attri, "", true}, false, {}, cliHooks(ui));
     } else {
       if (tenderFile->empty()) throw VarnokError("投标状态下新建工程须给出招标文件（--tender-file）。");
       TenderIntake intake(ctx.folders, ui);
@@ -274,8 +238,9 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
       if (!intake.confirm(attri)) throw VarnokError("招标文件未导入。");
       const auto package = intake.packagePath();
       if (!package) throw VarnokError("招标文件中没有工程文件。");
-      w = importPackage(ctx, ui, *package, *password);
+      frame = importPackage(ctx, ui, *package, *password, true);
     }
+    TfrmChild* w = frame ? frame->child() : created.get();
     if (!w) throw VarnokError("工程未能新建。");
     keep(*w, ctx);
     fmt::print("工程: {}\n", w->attributes().ProjectName);
@@ -297,19 +262,12 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     if (!fs::is_regular_file(chosen, ec)) throw VarnokError(fmt::format("文件 {} 不存在。", chosen.string()));
     if (openKind(chosen, ctx.setInfo.IsTender) != OpenKind::Package) throw VarnokError(kCannotOpenMessage);
     startNewProject(ctx);
-    auto w = importPackage(ctx, ui, chosen, *openPassword);
-    if (!w) {
+    auto frame = importPackage(ctx, ui, chosen, *openPassword, false);
+    if (!frame) {
       clearFolder(ctx.folders.projectDir);
       throw VarnokError("工程未能打开。");
     }
-    if (!ctx.setInfo.IsTender) {
-      // A bid project is kept in the bid folder under its own name.
-      const fs::path kept = ctx.folders.bidFilesDir / (chosen.stem().string() + ".QX");
-      if (!fs::equivalent(chosen, kept, ec)) {
-        fs::create_directories(ctx.folders.bidFilesDir);
-        fs::copy_file(chosen, kept, fs::copy_options::overwrite_existing);
-      }
-    }
+    TfrmChild* w = frame->child();
     keep(*w, ctx);
     fmt::print("工程: {}\n", w->attributes().ProjectName);
     printSubProjects(*w);
