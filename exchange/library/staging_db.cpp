@@ -66,6 +66,7 @@ TDataBaseFile::TDataBaseFile(const std::filesystem::path& path, std::filesystem:
 
 TDataBaseFile::~TDataBaseFile() {
   if (inTransaction_) commit();
+  else createIndexes();
   for (auto* s : inserts_) sqlite3_finalize(s);
   sqlite3_close(db_);
 }
@@ -88,10 +89,14 @@ bool TDataBaseFile::execute(std::string_view statement) {
 }
 
 void TDataBaseFile::createSchema() {
-  for (const auto& t : stagingTables()) {
-    execute(createTableStatement(t));
-    execute(createIndexStatement(t));
-  }
+  for (const auto& t : stagingTables()) execute(createTableStatement(t));
+  indexesPending_ = true;
+}
+
+void TDataBaseFile::createIndexes() {
+  if (!indexesPending_) return;
+  indexesPending_ = false;
+  for (const auto& t : stagingTables()) execute(createIndexStatement(t));
 }
 
 void TDataBaseFile::begin() {
@@ -100,6 +105,7 @@ void TDataBaseFile::begin() {
 
 void TDataBaseFile::commit() {
   if (!inTransaction_) return;
+  createIndexes();
   inTransaction_ = false;
   execute("Commit");
 }

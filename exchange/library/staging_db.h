@@ -49,6 +49,9 @@ class TDataBaseFile {
   TDataBaseFile& operator=(const TDataBaseFile&) = delete;
 
   bool isOpen() const { return db_ != nullptr; }
+  // Creates the tables in schema order. Their PHandle indexes follow once the rows are in (at
+  // commit, or when the file is closed): built in one pass over a full table they cost a fraction
+  // of keeping them up to date row by row. Readers open the file only after that.
   void createSchema();
   bool execute(std::string_view statement);
   std::int32_t nextHandle() { return ++handle_; }
@@ -69,7 +72,10 @@ class TDataBaseFile {
   std::filesystem::path logFolder_;
   std::int32_t handle_ = 0;
   bool inTransaction_ = false;
+  bool indexesPending_ = false;
   std::array<sqlite3_stmt*, kTableCount> inserts_{};
+
+  void createIndexes();
 };
 
 // SQL text for one table (used by the schema and by tools that compare against it).
