@@ -1,8 +1,11 @@
 // Staging and fetching a large interface file, each against plain SQLite doing the same rows in the
-// same run: prepared-statement inserts in one transaction, and one plain select per table.
+// same run: prepared-statement inserts in one transaction, and one plain select per table. Staging
+// is timed from opening the staging file to closing it, so it includes reading and parsing the XML.
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -130,7 +133,8 @@ std::vector<Rows> selectAll(sqlite3* db) {
 
 size_t insertPlain(const std::filesystem::path& file, const std::vector<Rows>& tables) {
   sqlite3* db = nullptr;
-  // The same settings as the staging connection.
+  // The same settings as the staging connection, each table made with its index before the rows
+  // go in, in table order.
   sqlite3_open_v2(file.c_str(), &db, kStagingWriteFlags, nullptr);
   for (const char* pragma : kStagingWritePragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
   for (const auto& t : stagingTables()) {
@@ -200,9 +204,73 @@ size_t fetchLikeTheHost(varnok::exchange::I_Exterior* ex) {
   return count;
 }
 
+struct Round {
+  Timing stage, load, convert, select, insert, fetch;
+  long stageFaults = 0, insertFaults = 0, selectFaults = 0, fetchFaults = 0;
+  size_t staged = 0, inserted = 0, fetched = 0;
+};
+
+// Page faults of this process. On a virtual machine a first touch of fresh memory costs far more
+// than the work done in it, so they are shown beside the times.
+long faultsNow() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
+Round runRound(const std::filesystem::path& dir, const std::filesystem::path& xml) {
+  Round r;
+  const auto staged = dir / "IOTemp.mdb";
+  const auto plain = dir / "plain.db";
+  std::filesystem::remove(staged);
+  std::filesystem::remove(plain);
+
+  long faults = faultsNow();
+  r.stage = measure([&] {
+    TDataBaseFile db(staged, dir);
+    db.createSchema();
+    TXMLUnionData reader(db, nullptr, ReaderOptions{false, false, dir});
+    r.load = measure([&] { reader.loadFile(xml); });
+    r.convert = measure([&] { reader.convert(); });
+  });
+  r.stageFaults = faultsNow() - faults;
+
+  std::vector<Rows> tables;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(staged.c_str(), &db, kStagingReadFlags, nullptr);
+  for (const char* pragma : kStagingReadPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+  faults = faultsNow();
+  r.select = measure([&] { tables = selectAll(db); });
+  r.selectFaults = faultsNow() - faults;
+  sqlite3_close(db);
+  for (const auto& t : tables) r.staged += t.size();
+
+  faults = faultsNow();
+  r.insert = measure([&] { r.inserted = insertPlain(plain, tables); });
+  r.insertFaults = faultsNow() - faults;
+  tables.clear();
+
+  auto* ex = new TXMLExterior(staged, dir);  // deletes the staged file when released
+  ex->AddRef();
+  faults = faultsNow();
+  r.fetch = measure([&] { r.fetched = fetchLikeTheHost(ex); });
+  r.fetchFaults = faultsNow() - faults;
+  ex->Release();
+  return r;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
+// Each round stages, selects, inserts plainly and fetches once, in that order. The first round
+// finds the heap cold and only staging pays for it (the baseline runs in memory staging has just
+// freed), so the targets are judged on the median of the rounds, where every side runs warm.
 int main() {
+  constexpr int kRounds = 5;
   const auto dir = std::filesystem::temp_directory_path() / ("varnok-exchange-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto xml = dir / "big.xml";
@@ -213,42 +281,25 @@ int main() {
   std::printf("interface file: %.1f MB, %d items, %d lines\n",
               static_cast<double>(std::filesystem::file_size(xml)) / 1e6, kItems,
               kItems * (kResourcesPerItem + kFeesPerItem));
+  std::printf("CPU seconds (wall in brackets), page faults after the slash\n");
 
-  const auto staged = dir / "IOTemp.mdb";
-  Timing load, convert;
-  const Timing stage = measure([&] {
-    TDataBaseFile db(staged, dir);
-    db.createSchema();
-    TXMLUnionData reader(db, nullptr, ReaderOptions{false, false, dir});
-    load = measure([&] { reader.loadFile(xml); });
-    convert = measure([&] { reader.convert(); });
-  });
-  std::printf("  of which reading %.3f, converting and inserting %.3f\n", load.cpu, convert.cpu);
-
-  std::vector<Rows> tables;
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(staged.c_str(), &db, kStagingReadFlags, nullptr);
-  for (const char* pragma : kStagingReadPragmas) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
-  const Timing select = measure([&] { tables = selectAll(db); });
-  sqlite3_close(db);
-  size_t rowCount = 0;
-  for (const auto& t : tables) rowCount += t.size();
-
-  size_t inserted = 0;
-  const Timing insert = measure([&] { inserted = insertPlain(dir / "plain.db", tables); });
-
-  auto* ex = new TXMLExterior(staged, dir);
-  ex->AddRef();
-  size_t fetched = 0;
-  const Timing fetch = measure([&] { fetched = fetchLikeTheHost(ex); });
-  ex->Release();
-
-  std::printf("rows staged %zu, inserted plainly %zu, fetched %zu\n", rowCount, inserted, fetched);
-  std::printf("CPU seconds (wall in brackets)\n");
-  std::printf("staging   %.3f (%.3f)   plain inserts %.3f (%.3f)   ratio %.2f (target <= 1.5)\n", stage.cpu,
-              stage.wall, insert.cpu, insert.wall, stage.cpu / insert.cpu);
-  std::printf("fetching  %.3f (%.3f)   plain select  %.3f (%.3f)   ratio %.2f (target <= 1.5)\n", fetch.cpu,
-              fetch.wall, select.cpu, select.wall, fetch.cpu / select.cpu);
+  std::vector<double> stagingRatios, fetchingRatios;
+  for (int i = 0; i < kRounds; ++i) {
+    const Round r = runRound(dir, xml);
+    if (r.staged != r.inserted || r.staged != r.fetched)
+      std::printf("row counts differ: staged %zu, inserted plainly %zu, fetched %zu\n", r.staged, r.inserted,
+                  r.fetched);
+    stagingRatios.push_back(r.stage.cpu / r.insert.cpu);
+    fetchingRatios.push_back(r.fetch.cpu / r.select.cpu);
+    std::printf("round %d, %zu rows\n", i + 1, r.staged);
+    std::printf("  staging  %.3f (%.3f) /%ld, reading %.3f, converting and inserting %.3f   plain inserts %.3f (%.3f) /%ld   ratio %.2f\n",
+                r.stage.cpu, r.stage.wall, r.stageFaults, r.load.cpu, r.convert.cpu, r.insert.cpu, r.insert.wall,
+                r.insertFaults, stagingRatios.back());
+    std::printf("  fetching %.3f (%.3f) /%ld   plain select %.3f (%.3f) /%ld   ratio %.2f\n", r.fetch.cpu, r.fetch.wall,
+                r.fetchFaults, r.select.cpu, r.select.wall, r.selectFaults, fetchingRatios.back());
+  }
+  std::printf("median of %d rounds: staging ratio %.2f (target <= 1.5), fetching ratio %.2f (target <= 1.5)\n", kRounds,
+              median(stagingRatios), median(fetchingRatios));
   std::filesystem::remove_all(dir);
   return 0;
 }
