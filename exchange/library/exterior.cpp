@@ -52,8 +52,8 @@ bool TXMLExterior::prepare(Query& q, Tbl table, bool filtered) {
   const std::string name(tableDef(table).name);
   // The handle is bound, never pasted into the statement text.
   std::string sql = "Select * From [" + name + "]";
-  if (filtered) sql += " Where PHandle =?";
-  sql += " Order By Handle ";
+  // A parent's rows are those with PHandle = handle in Handle order: one stretch of this order.
+  sql += filtered ? " Where PHandle >=? Order By PHandle, Handle" : " Order By Handle ";
   if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &q.stmt, nullptr) != SQLITE_OK) {
     logLine(logFolder_, std::string("ExcuteSQL: ") + sqlite3_errmsg(db_));
     sqlite3_finalize(q.stmt);
@@ -87,45 +87,71 @@ std::int32_t TXMLExterior::fetch(Tbl table, bool filtered, std::int32_t handle, 
     q.columnOf = std::move(columnOf);
   }
 
+  sqlite3_stmt* s = q.stmt;
+  if (!filtered) {
+    while (sqlite3_step(s) == SQLITE_ROW) appendRow(q, table, rows);
+    sqlite3_reset(s);
+    return 0;
+  }
+  // The host asks for its items' lines parent after parent in ascending handles, so a filtered
+  // query stays where it stopped and the next parent's rows follow on, without a new search. Rows
+  // there below the handle belong to parents not asked for; then, as for a smaller handle than
+  // the last, the query starts afresh at the handle.
+  auto advance = [&] {
+    const int rc = sqlite3_step(s);
+    q.exhausted = rc != SQLITE_ROW;
+    q.positioned = rc == SQLITE_ROW || rc == SQLITE_DONE;  // after an error the next call starts afresh
+  };
+  const bool follows = q.positioned && handle > q.lastHandle && (q.exhausted || sqlite3_column_int(s, 1) >= handle);
+  if (!follows) {
+    sqlite3_reset(s);
+    sqlite3_bind_int(s, 1, handle);
+    advance();
+  }
+  q.lastHandle = handle;
+  while (!q.exhausted && sqlite3_column_int(s, 1) == handle) {
+    appendRow(q, table, rows);
+    advance();
+  }
+  return 0;
+}
+
+void TXMLExterior::appendRow(const Query& q, Tbl table, exchange::IRowSet* rows) {
   const auto& columns = tableDef(table).columns;
   sqlite3_stmt* s = q.stmt;
-  if (filtered) sqlite3_bind_int(s, 1, handle);
-  while (sqlite3_step(s) == SQLITE_ROW) {
-    rows->Append();
-    for (std::int32_t f = 0; f < fieldCount; ++f) {
-      const int c = q.columnOf[static_cast<size_t>(f)];
-      if (c < 0) continue;
-      // The value itself rather than the column accessors, each of which looks the column up again.
-      sqlite3_value* v = sqlite3_column_value(s, c);
-      if (sqlite3_value_type(v) == SQLITE_NULL) {
-        rows->SetNull(f);
-        continue;
+  const auto fieldCount = static_cast<std::int32_t>(q.columnOf.size());
+  rows->Append();
+  for (std::int32_t f = 0; f < fieldCount; ++f) {
+    const int c = q.columnOf[static_cast<size_t>(f)];
+    if (c < 0) continue;
+    // The value itself rather than the column accessors, each of which looks the column up again.
+    sqlite3_value* v = sqlite3_column_value(s, c);
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+      rows->SetNull(f);
+      continue;
+    }
+    switch (columns[static_cast<size_t>(c)].type) {
+      case ColType::Int: rows->SetInteger(f, sqlite3_value_int(v)); break;
+      case ColType::Double: rows->SetNumber(f, sqlite3_value_double(v)); break;
+      case ColType::Bit: rows->SetBoolean(f, sqlite3_value_int(v) != 0); break;
+      case ColType::Guid: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        exchange::ExGuid g;
+        if (text && parseGuidText(std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(v))), g))
+          rows->SetGuid(f, g);
+        else
+          rows->SetNull(f);
+        break;
       }
-      switch (columns[static_cast<size_t>(c)].type) {
-        case ColType::Int: rows->SetInteger(f, sqlite3_value_int(v)); break;
-        case ColType::Double: rows->SetNumber(f, sqlite3_value_double(v)); break;
-        case ColType::Bit: rows->SetBoolean(f, sqlite3_value_int(v) != 0); break;
-        case ColType::Guid: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-          exchange::ExGuid g;
-          if (text && parseGuidText(std::string_view(text, static_cast<size_t>(sqlite3_value_bytes(v))), g))
-            rows->SetGuid(f, g);
-          else
-            rows->SetNull(f);
-          break;
-        }
-        case ColType::Varchar:
-        case ColType::Text: {
-          const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-          rows->SetText(f, text, sqlite3_value_bytes(v));
-          break;
-        }
+      case ColType::Varchar:
+      case ColType::Text: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        rows->SetText(f, text, sqlite3_value_bytes(v));
+        break;
       }
     }
-    rows->Post();
   }
-  sqlite3_reset(s);
-  return 0;
+  rows->Post();
 }
 
 std::int32_t TXMLExterior::GetProject(exchange::IRowSet* rows) { return fetch(Tbl::Project, false, 0, rows); }

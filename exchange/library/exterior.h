@@ -43,8 +43,13 @@ class TXMLExterior final : public exchange::I_Exterior {
     sqlite3_stmt* stmt = nullptr;
     std::vector<std::string> fields;  // the caller's field names the mapping was made for
     std::vector<int> columnOf;  // per caller field: result column, -1 to skip
+    // Filtered queries: where the last fetch left the result.
+    bool positioned = false;  // stepped since the last reset: on a row not handed out, or at the end
+    bool exhausted = false;
+    std::int32_t lastHandle = 0;
   };
   std::int32_t fetch(Tbl table, bool filtered, std::int32_t handle, exchange::IRowSet* rows);
+  static void appendRow(const Query& q, Tbl table, exchange::IRowSet* rows);
   bool prepare(Query& q, Tbl table, bool filtered);
 
   std::atomic<std::uint32_t> refs_{0};
