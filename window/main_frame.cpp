@@ -13,6 +13,7 @@
 #include "shell/errors.h"
 #include "shell/folders.h"
 #include "shell/ini_file.h"
+#include "window/table_commands.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -142,6 +143,12 @@ void MainFrame::run(FrameCommand command) {
       case C::Burn: return burn();
       case C::BrowsePdf: return browsePdf();
       case C::NavigationPanel: return toggleNavigationPanel();
+      case C::InterfaceImport:
+        if (auto* w = child()) importInterfaceData(*w);
+        return;
+      case C::SpecialtyImport:
+        if (auto* w = child()) importSpecialtyPdf(*w);
+        return;
       case C::Exit: closeFrame(); return;
       default: return;  // the GUI's own (window arrangement, help, menu and column dialogs)
     }

@@ -423,5 +423,26 @@ TEST_F(MainFrameTest, CommandsWithoutProjectOrPreconditionSayWhy) {
   EXPECT_FALSE(ui.busyVisible());
 }
 
+TEST_F(MainFrameTest, ToolbarImportsReachTheProjectWindowsCommands) {
+  start(true);
+  mf->run(FrameCommand::InterfaceImport);  // no project window: nothing happens
+  EXPECT_TRUE(ui.events(Kind::ChooseOpenFile).empty());
+
+  mf->run(FrameCommand::New);
+  ASSERT_NE(mf->child(), nullptr);
+  ui.clear();
+  ui.answerOpenFile((home / "missing.招标清单").string());
+  mf->run(FrameCommand::InterfaceImport);
+  const auto asked = ui.events(Kind::ChooseOpenFile);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, "招标文件(*.招标清单)|*.招标清单");
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"文件不存在,不能导入!"});
+
+  // The specialty details are a bid-side import: a tender window asks nothing.
+  ui.clear();
+  mf->run(FrameCommand::SpecialtyImport);
+  EXPECT_TRUE(ui.events().empty());
+}
+
 }  // namespace
 }  // namespace varnok::test
