@@ -329,7 +329,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
       if (::strcasecmp(grid.cell(r, reference).c_str(), variable->c_str()) == 0) row = r;
     if (row < 0) throw VarnokError(fmt::format("基本信息中没有引用号为 {} 的行。", *variable));
     grid.setFocusedRow(row);
-    if (content >= grid.columnCount() || !grid.edit(row, content, *value))
+    if (content >= grid.columnCount() || !w->editCell(grid, row, content, *value))
       throw VarnokError(fmt::format("基本信息[{}]不能修改。", *variable));
     keep(*w, ctx);
     fmt::print("{} = {}\n", *variable, *value);
