@@ -10,6 +10,7 @@
 #include "checks/check_types.h"
 #include "data/records.h"
 #include "data/vn_database.h"
+#include "support/null_child.h"
 #include "window/ichild_d.h"
 
 namespace varnok::test {
@@ -87,7 +88,7 @@ inline std::vector<Seen> seen(const CheckResultList& list) {
   return out;
 }
 
-class FakeChild : public IChildD {
+class FakeChild : public test::NullChild {
  public:
   std::string area, category, nature, projectName = "示例工程";
   int commits = 0, refreshes = 0;
@@ -95,24 +96,14 @@ class FakeChild : public IChildD {
 
   void CommitGrids(bool, const ChildProgressFn&) override { ++commits; }
   int RefreshGrids() override { return ++refreshes; }
-  std::string GetBidStatement(bool) override { return {}; }
-  std::string GetTenderStatement(bool) override { return {}; }
   std::string GetConstructionArea() override { return area; }
   std::string GetProjectCategory() override { return category; }
   std::string GetProjectNature() override { return nature; }
-  std::string GetBidderName() override { return {}; }
   std::string GetProjectName() override { return projectName; }
-  bool CheckRequiredInfo() override { return true; }
   int LocateRow(int sub, const std::string& code, int row) override {
     located.emplace_back(sub, code, row);
     return 0;
   }
-  void SetJZGCMainItem(const std::string&, bool) override {}
-  void SetJDGCMainItem(const std::string&, bool) override {}
-  void SetJSGCMainItem(const std::string&, bool) override {}
-  void SetCSXMMainItem(const std::string&, bool) override {}
-  void SetZYCLEvaluated(const std::string&, bool) override {}
-  bool CheckFeeChoices() override { return true; }
 };
 
 // Runs one registered check over a table set and returns its findings.
