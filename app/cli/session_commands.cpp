@@ -238,6 +238,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
       if (!intake.confirm(attri)) throw VarnokError("招标文件未导入。");
       const auto package = intake.packagePath();
       if (!package) throw VarnokError("招标文件中没有工程文件。");
+      ctx.prjAttri = attri;  // as the main frame's New: the intake's attributes go on to the package import
       frame = importPackage(ctx, ui, *package, *password, true);
     }
     TfrmChild* w = frame ? frame->child() : created.get();
