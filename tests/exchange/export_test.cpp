@@ -214,7 +214,8 @@ TEST_F(ExportFixture, ControlPriceSettingWritesTheUpperLimitAsBRate) {
                          std::string("[清单控制价]\r\n是否导出清单控制价文件=") + (on ? "1" : "0") + "\r\n");
     if (on) host.scripted().answerOkCancel(DialogResult::Ok);  // replaces the first run's file
     ASSERT_TRUE(exportTo(out.path()));
-    const auto list = readXml(out / "1-A.XML").select_node("//ElectromechanicalList").node();
+    const auto doc = readXml(out / "1-A.XML");
+    const auto list = doc.select_node("//ElectromechanicalList").node();
     EXPECT_EQ(std::string(list.attribute("BRate").value()), on ? "125" : "");
     EXPECT_EQ(std::string(list.attribute("ArchitecturePriceUpper").value()), on ? "" : "125");
   }
