@@ -121,7 +121,7 @@ const Column kQtxm[] = {kHandle, {"UID", &oounit::UID}, {"OrdCode", &oounit::Ord
                         {"Total", &oounit::Total}, {"Remark", &oounit::Remark}, {"Variable", &oounit::Variable},
                         {"Level", &oounit::Level}};
 
-// Sporadic work keeps its specification in the summary line's Code field.
+// Sporadic work keeps its size and model (规格) in the summary line's Code field.
 const Column kLxxm[] = {kHandle, {"UID", &oounit::UID}, {"OrdCode", &oounit::OrdCode}, {"Name", &oounit::Name},
                         {"Spe", &oounit::Code}, {"Unit", &oounit::Unit}, {"Quantity", &oounit::Quantity},
                         {"Price", &oounit::Price}, {"Total", &oounit::Total}, {"Remark", &oounit::Remark},

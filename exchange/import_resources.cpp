@@ -139,14 +139,14 @@ void TJXTBAssgin::Assign(TDataList& list, TableId table, ImportEnv& env) const {
 
 namespace {
 
-struct AppendSpec {
+struct AppendRule {
   TableId table;
   std::vector<const FieldDef*> fields;
   std::optional<std::int32_t> origin;
 };
 
-const AppendSpec& appendSpec(TableId table) {
-  static const AppendSpec kSpecs[] = {
+const AppendRule& appendRule(TableId table) {
+  static const AppendRule kRules[] = {
       {TableId::CJHZ,
        {&rcj::OrdCode, &rcj::Code, &rcj::Name, &rcj::Spe, &rcj::Unit, &rcj::Quantity, &rcj::Price,
         &rcj::LimitedPrice, &rcj::MaterialsBC, &rcj::TC, &rcj::Remark, &rcj::ResourceType, &rcj::ResourceMark},
@@ -170,25 +170,25 @@ const AppendSpec& appendSpec(TableId table) {
         &flsz::Remark},
        kBidImportOrigin},
   };
-  for (const auto& spec : kSpecs)
-    if (spec.table == table) return spec;
+  for (const auto& rule : kRules)
+    if (rule.table == table) return rule;
   throw std::logic_error("no appended columns for this table");
 }
 
 }  // namespace
 
 void TAppendAssgin::Assign(TDataList& list, TableId table, ImportEnv& env) const {
-  const AppendSpec& spec = appendSpec(table);
-  auto [rows, account] = fetchTable(table, env, columnsOf(spec.fields));
+  const AppendRule& rule = appendRule(table);
+  auto [rows, account] = fetchTable(table, env, columnsOf(rule.fields));
   if (env.options.tender) {
     account.leaveOut(left_out::kBidOnly, rows.RowCount());
   } else {
     for (int r = 0; r < rows.RowCount(); ++r) {
       const StagedRow row(rows, r);
       FieldCopy c(row, list.item(list.add()), account);
-      c.copy(spec.fields);
+      c.copy(rule.fields);
       c.uid();
-      if (spec.origin) c.origin(*spec.origin);
+      if (rule.origin) c.origin(*rule.origin);
       ++account.applied;
     }
   }
