@@ -8,6 +8,7 @@
 #include "checks/check_session.h"
 #include "checks/expression/expression_parser.h"
 #include "cli_registry.h"
+#include "cli_session.h"
 #include "scratch_folder.h"
 #include "data/project_xml.h"
 #include "data/records.h"
@@ -146,26 +147,77 @@ std::string treeJson(const FindingNode& n) {
   return fmt::format("{{\"group\":{},\"children\":[{}]}}", json(n.caption), children);
 }
 
+// The run's result: rule statuses, grade, summary and findings, as text or JSON.
+void printResult(const TCheckWindowModel& model, int mode, bool asJson) {
+  const auto tree = model.tree();
+  if (asJson) {
+    std::string rules;
+    for (size_t i = 0; i < model.rules().size(); ++i) {
+      const auto& r = model.rules()[i];
+      rules += fmt::format("{}{{\"checkType\":{},\"name\":{},\"description\":{},\"mustRepair\":{},\"status\":{}}}",
+                           i ? "," : "", json(r.CheckType), json(r.Name), json(r.Description),
+                           r.MustRepear ? "true" : "false", json(model.statuses()[i]));
+    }
+    fmt::print("{{\"caption\":{},\"mode\":{},\"rules\":{},\"problems\":{},\"grade\":{},\"result\":{},"
+               "\"summary\":{},\"ruleStatus\":[{}],\"findings\":{}}}\n",
+               json(model.caption()), mode, model.rules().size(), model.problemCount(), model.grade(),
+               json(model.resultText()), json(model.tipsText()), rules, tree ? treeJson(*tree) : "null");
+    return;
+  }
+  fmt::print("{}\n{}\n{}\n", model.caption(), model.resultText(), model.tipsText());
+  for (size_t i = 0; i < model.rules().size(); ++i) {
+    const auto& r = model.rules()[i];
+    fmt::print("  {} {} [{}] {}{}\n", model.statuses()[i], r.Name, r.CheckType, r.Description,
+               mode == 0 ? (r.MustRepear ? " 修正" : " 不修正") : "");
+  }
+  if (tree) printTree(*tree, 0);
+}
+
+// Runs the checks of a mode over a bound project; repairs the open sub-project after the run when
+// asked. Returns whether a repair was made.
+bool runChecks(AppContext& ctx, UiPort& ui, const fs::path& projectFolder, const CheckProject& project, int mode,
+               bool isTender, bool repair, bool asJson) {
+  auto calc = TCalculatorManger::withStandardModules();
+  TCheckManger manager(ctx.folders.exeDir, projectFolder, isTender, ui, *calc);
+  TCheckResultStore store;
+  TCheckWindowModel model(manager, *calc, store, ui, ctx.folders.exeDir, isTender, ctx.settings, ctx.busy);
+  if (!model.open(project, mode)) throw VarnokError("检查未能进行。");
+  model.run();
+  bool repaired = false;
+  if (repair) {
+    if (!model.canRepair()) {
+      ui.info("没有需要修正的内容。", "提示");
+    } else {
+      model.repair();
+      repaired = true;
+    }
+  }
+  printResult(model, mode, asJson);
+  return repaired;
+}
+
 const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
-  auto* check = app.add_subcommand("check", "run the checks of a mode over a project folder or package");
+  auto* check = app.add_subcommand("check", "run the checks of a mode over the open project, a project folder or a package");
   auto* project = &env.keep();
   auto* mode = &env.keep();
   auto* password = &env.keep();
   auto* area = &env.keep();
   auto* category = &env.keep();
   auto* nature = &env.keep();
+  auto* subProject = &env.keep();
   auto* asJson = &env.keepFlag();
   auto* repair = &env.keepFlag();
   auto* tender = &env.keepFlag();
   auto* bid = &env.keepFlag();
-  check->add_option("PROJECT", *project, "project working folder (with ATemp.xml) or package file")->required();
+  check->add_option("PROJECT", *project, "project working folder (with ATemp.xml) or package file (default: the open project)");
   check->add_option("--mode", *mode, "0 calculation checks (Rule), 1 normative checks (RuleSpecial)")
       ->required()
       ->check(CLI::IsMember({"0", "1"}));
   check->add_option("--password", *password, "password of a package");
-  check->add_option("--area", *area, "计税施工地区 of the project");
-  check->add_option("--category", *category, "工程类别 of the project");
-  check->add_option("--nature", *nature, "工程性质 of the project");
+  check->add_option("--area", *area, "计税施工地区 of a project given on the line");
+  check->add_option("--category", *category, "工程类别 of a project given on the line");
+  check->add_option("--nature", *nature, "工程性质 of a project given on the line");
+  check->add_option("--subproject", *subProject, "open project: the sub-project open in the window (1-based), the one repaired");
   check->add_flag("--json", *asJson, "JSON output");
   check->add_flag("--repair", *repair, "repair after the run (mode 0) and save the repaired sub-project");
   check->add_flag("--tender", *tender, "use the tender-mode rules whatever the installation's mode");
@@ -175,6 +227,24 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
     if (*repair && m != 0) throw VarnokError("修正只用于计算性检查（--mode 0）。");
     AppContext ctx = env.context();
     const bool isTender = *tender ? true : *bid ? false : ctx.setInfo.IsTender;
+    QuietUi ui(env.ui());
+
+    if (project->empty()) {
+      // The open project answers with its own rate options; a second set would contradict it.
+      if (!area->empty() || !category->empty() || !nature->empty() || !password->empty())
+        throw VarnokError("--area、--category、--nature、--password 只用于命令行给出的工程。");
+      auto w = resume(ctx, ui, cliHooks(ui));
+      if (!subProject->empty()) w->focusNode(&subProjectNode(*w, subProjectNumber(*subProject)));
+      CheckProject bound;
+      bound.window = w.get();
+      bound.subProjects = subProjectListOf(w->subProjects());
+      bound.openSubProject = w->currentSubProject() < 0 ? nullptr : &w->subProject(w->currentSubProject()).database();
+      bound.projectBasicInfo = &w->projectXml().basicInfo();
+      if (runChecks(ctx, ui, ctx.folders.workDir, bound, m, isTender, *repair, *asJson)) keep(*w, ctx);
+      return;
+    }
+    if (!subProject->empty()) throw VarnokError("--subproject 只用于打开的工程。");
+
     const fs::path source = fs::absolute(*project);
     std::error_code ec;
     const bool isFolder = fs::is_directory(source, ec);
@@ -189,56 +259,19 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
         throw VarnokError(fmt::format("无法打开工程文件 {}：{}", source.string(), error));
     }
 
-    QuietUi ui(env.ui());
     HeadlessProject headless(work.path(), *area, *category, *nature);
-    auto calc = TCalculatorManger::withStandardModules();
-    TCheckManger manager(ctx.folders.exeDir, work.path(), isTender, ui, *calc);
-    TCheckResultStore store;
-    TCheckWindowModel model(manager, *calc, store, ui, ctx.folders.exeDir, isTender, ctx.settings, ctx.busy);
-    if (!model.open(headless.binding(), m)) throw VarnokError("检查未能进行。");
-    model.run();
-
-    if (*repair) {
-      if (!model.canRepair()) {
-        ui.info("没有需要修正的内容。", "提示");
-      } else {
-        model.repair();
-        auto& repaired = *headless.subProjects().back();
-        repaired.database().saveAll();
-        if (isFolder) {
-          const fs::path target = source / repaired.fileName().filename();
-          fs::copy_file(repaired.fileName(), target, fs::copy_options::overwrite_existing);
-          fmt::print("已保存 {}\n", target.string());
-        } else {
-          const auto r = packWorkingFolder(work.path(), source, *password, isTender, ctx.settings);
-          if (!r.ok) throw VarnokError("压缩文件失败：" + r.error);
-          fmt::print("已保存 {}\n", source.string());
-        }
-      }
+    if (!runChecks(ctx, ui, work.path(), headless.binding(), m, isTender, *repair, *asJson)) return;
+    auto& repaired = *headless.subProjects().back();
+    repaired.database().saveAll();
+    if (isFolder) {
+      const fs::path target = source / repaired.fileName().filename();
+      fs::copy_file(repaired.fileName(), target, fs::copy_options::overwrite_existing);
+      fmt::print("已保存 {}\n", target.string());
+    } else {
+      const auto r = packWorkingFolder(work.path(), source, *password, isTender, ctx.settings);
+      if (!r.ok) throw VarnokError("压缩文件失败：" + r.error);
+      fmt::print("已保存 {}\n", source.string());
     }
-
-    const auto tree = model.tree();
-    if (*asJson) {
-      std::string rules;
-      for (size_t i = 0; i < model.rules().size(); ++i) {
-        const auto& r = model.rules()[i];
-        rules += fmt::format("{}{{\"checkType\":{},\"name\":{},\"description\":{},\"mustRepair\":{},\"status\":{}}}",
-                             i ? "," : "", json(r.CheckType), json(r.Name), json(r.Description),
-                             r.MustRepear ? "true" : "false", json(model.statuses()[i]));
-      }
-      fmt::print("{{\"caption\":{},\"mode\":{},\"rules\":{},\"problems\":{},\"grade\":{},\"result\":{},"
-                 "\"summary\":{},\"ruleStatus\":[{}],\"findings\":{}}}\n",
-                 json(model.caption()), m, model.rules().size(), model.problemCount(), model.grade(),
-                 json(model.resultText()), json(model.tipsText()), rules, tree ? treeJson(*tree) : "null");
-      return;
-    }
-    fmt::print("{}\n{}\n{}\n", model.caption(), model.resultText(), model.tipsText());
-    for (size_t i = 0; i < model.rules().size(); ++i) {
-      const auto& r = model.rules()[i];
-      fmt::print("  {} {} [{}] {}{}\n", model.statuses()[i], r.Name, r.CheckType, r.Description,
-                 m == 0 ? (r.MustRepear ? " 修正" : " 不修正") : "");
-    }
-    if (tree) printTree(*tree, 0);
   });
 
   auto* eval = app.add_subcommand("eval", "evaluate an expression of the rule files");

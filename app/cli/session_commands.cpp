@@ -1,7 +1,5 @@
 // new, open, save, close, set-basic-info, add-subproject, rename-subproject, delete-subproject,
-// import-interface, export-interface: the project window without its window. The open project
-// stays in the installation's working folder between invocations; each command opens the window
-// on it again and writes back what it changed.
+// design-mode, import-interface, export-interface: the project window without its window.
 #include <fmt/format.h>
 
 #include <strings.h>
@@ -10,6 +8,7 @@
 #include <cstdlib>
 
 #include "cli_registry.h"
+#include "cli_session.h"
 #include "scratch_folder.h"
 #include "exchange/interface_commands.h"
 #include "package/attribute_file.h"
@@ -20,7 +19,7 @@
 #include "shell/folders.h"
 #include "shell/main_frame_menus.h"
 #include "shell/numbers.h"
-#include "window/machine_identity.h"
+#include "window/design_mode.h"
 #include "window/main_frame.h"
 #include "window/project_session.h"
 
@@ -28,19 +27,6 @@ namespace varnok::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Beside the working folder: the project the command line has open and its current file name.
-constexpr const char* kSessionFile = "varnok-cli-session.ini";
-constexpr const char* kSessionSection = "Session";
-
-fs::path sessionFile(const AppContext& ctx) { return ctx.folders.projectDir / kSessionFile; }
-bool sessionOpen(const AppContext& ctx) {
-  std::error_code ec;
-  return fs::is_regular_file(sessionFile(ctx), ec);
-}
-void refuseSecondProject(const AppContext& ctx) {
-  if (sessionOpen(ctx)) throw VarnokError("只能对一个工程进行操作！");
-}
 
 // Questions go to the command line's port; the file and folder dialogs take the paths the
 // command was given.
@@ -77,44 +63,6 @@ class AnsweringUi : public UiPort {
   std::string file_, folder_;
 };
 
-// The window's dialogs answered from the command line: the sub-project name is the one given.
-SessionHooks cliHooks(UiPort& ui, std::optional<std::string> subProjectName = std::nullopt) {
-  SessionHooks h;
-  h.askSubProjectName = [&ui, subProjectName](const std::string&) -> std::optional<std::string> {
-    if (!subProjectName || !acceptSubProjectName(*subProjectName, ui)) return std::nullopt;
-    return trimmedText(*subProjectName);
-  };
-  h.machineSources = systemMachineSources();
-  return h;
-}
-
-// Everything the command changed goes into the working folder, ready for the next command.
-void keep(TfrmChild& w, AppContext& ctx) {
-  w.writeWorkingFolder();
-  IniFile session(sessionFile(ctx));
-  session.writeString(kSessionSection, "FileName", w.fileName());
-  session.save();
-}
-
-std::unique_ptr<TfrmChild> openWindow(AppContext& ctx, UiPort& ui, const TPrjAttri& attri, const std::string& fileName,
-                                      SessionHooks hooks) {
-  auto w = TfrmChild::open(ctx, ui, {attri, fileName, false}, false, {}, std::move(hooks));
-  if (!w) throw VarnokError("工程窗口未能打开。");
-  return w;
-}
-
-// The project the command line has open, in a window again.
-std::unique_ptr<TfrmChild> resume(AppContext& ctx, UiPort& ui, SessionHooks hooks) {
-  if (!sessionOpen(ctx)) throw VarnokError("没有打开的工程：请先用 new 或 open。");
-  TPrjAttri attri;
-  if (!readAttributeFile(ctx.folders.workDir / kAttributeFileName, attri))
-    throw VarnokError("工程属性文件 ATemp.arr 无法读取。");
-  readInfoIni(ctx.folders.workDir, attri);
-  const IniFile session(sessionFile(ctx));
-  return openWindow(ctx, ui, attri, session.readString(kSessionSection, "FileName", attri.ProjectName),
-                    std::move(hooks));
-}
-
 // The package import of Open, as the main frame does it, with the password from the command line.
 // The frame owns the window it opened; none when the package was not opened.
 std::unique_ptr<MainFrame> importPackage(AppContext& ctx, UiPort& ui, const fs::path& package,
@@ -131,19 +79,6 @@ void startNewProject(AppContext& ctx) {
   refuseSecondProject(ctx);
   clearFolder(ctx.folders.projectDir);
   ctx.folders.prepare();
-}
-
-// A sub-project as the user counts them, from 1.
-int subProjectNumber(const std::string& text) {
-  const auto n = tryParseInt(text);
-  if (!n || *n < 1) throw VarnokError(fmt::format("单项工程序号 {} 无效。", text));
-  return *n;
-}
-
-NavNode& subProjectNode(TfrmChild& w, int number) {
-  auto* node = w.tree().subProjectNode(number - 1);
-  if (!node) throw VarnokError(fmt::format("没有第 {} 个单项工程。", number));
-  return *node;
 }
 
 // The window an interface command works in: the open project, or a project folder or package
@@ -179,7 +114,7 @@ struct ExchangeTarget {
     attri.ProjectName = source.stem().string();
     readAttributeFile(ctx.folders.workDir / kAttributeFileName, attri);
     readInfoIni(ctx.folders.workDir, attri);
-    window = openWindow(ctx, ui, attri, source.stem().string(), cliHooks(ui));
+    window = openWindow(ctx, ui, attri, source.stem().string(), false, cliHooks(ui));
   }
 
   void select(int number) { window->focusNode(&subProjectNode(*window, number)); }
@@ -375,6 +310,29 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     w->focusNode(&subProjectNode(*w, subProjectNumber(*removeIndex)));
     if (w->deleteSubProject()) keep(*w, ctx);
     printSubProjects(*w);
+  });
+
+  // design-mode
+  auto* design = app.add_subcommand("design-mode", "switch design mode (二次开发) of the open project on or off");
+  auto* state = &env.keep();
+  auto* code = &env.keep();
+  design->add_option("STATE", *state, "on or off (without: show the state)")->check(CLI::IsMember({"on", "off"}));
+  design->add_option("--code", *code, "the access code");
+  design->callback([&env, state, code] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    auto w = resume(ctx, ui, cliHooks(ui));
+    const auto show = [&w] { fmt::print("设计模式：{}\n", w->editMode().design ? "开" : "关"); };
+    if (state->empty() || (*state == "on") == w->editMode().design) {
+      show();
+      return;
+    }
+    const PasswordPrompt prompt = [code]() -> std::optional<std::string> { return *code; };
+    // The window says nothing about a wrong code; the command line must still fail.
+    if (!toggleDesignMode(w->designModeFlag(), w->tender(), designAccessCode(ctx.folders.exeDir), prompt, *w))
+      throw VarnokError("设计模式未改变。");
+    keep(*w, ctx);
+    show();
   });
 
   // import-interface, export-interface

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/project_xml.h"
 #include "data/records.h"
@@ -48,6 +49,19 @@ class SessionCli : public ::testing::Test {
     for (int i = 0; i < info.count(); ++i)
       if (info.item(i).getText(jbxx::Variable) == reference) return info.item(i).getText(jbxx::Content);
     return "(none)";
+  }
+  // The delivered interface files are for this area; the exchange library comes from the build.
+  void useExchangeLibrary() {
+    IniFile config(home / "Config.ini");
+    config.writeString("Other", "Area", "3201");
+    config.save();
+    ASSERT_TRUE(fs::exists(fs::path(VARNOK_HOME_DIR) / "VARNOK.so")) << "build the VARNOK target first";
+    fs::copy_file(fs::path(VARNOK_HOME_DIR) / "VARNOK.so", home / "VARNOK.so");
+  }
+  fs::path deliveredTenderList() {
+    const fs::path delivered = home / "青龙河.招标清单";
+    fs::copy_file(fs::path(VARNOK_FIXTURES) / "exchange" / "import_tender.xml", delivered);
+    return delivered;
   }
   std::vector<std::string> subProjectNames() {
     std::vector<std::string> out;
@@ -120,14 +134,8 @@ TEST_F(SessionCli, TenderProjectSurvivesSaveCloseAndOpen) {
 }
 
 TEST_F(SessionCli, InterfaceFilesGoIntoAndOutOfAPackage) {
-  // The installation's area must match the delivered file's; the exchange library comes from the build.
-  IniFile config(home / "Config.ini");
-  config.writeString("Other", "Area", "3201");
-  config.save();
-  ASSERT_TRUE(fs::exists(fs::path(VARNOK_HOME_DIR) / "VARNOK.so")) << "build the VARNOK target first";
-  fs::copy_file(fs::path(VARNOK_HOME_DIR) / "VARNOK.so", home / "VARNOK.so");
-  const fs::path delivered = home / "青龙河.招标清单";
-  fs::copy_file(fs::path(VARNOK_FIXTURES) / "exchange" / "import_tender.xml", delivered);
+  useExchangeLibrary();
+  const fs::path delivered = deliveredTenderList();
 
   auto r = cli("import-interface '" + delivered.string() + "' --subproject 1");
   EXPECT_NE(r.status, 0);
@@ -166,6 +174,66 @@ TEST_F(SessionCli, InterfaceFilesGoIntoAndOutOfAPackage) {
   r = ok("export-interface '" + package.string() + "' --out '" + out.string() + "' --bid");
   EXPECT_TRUE(fs::exists(out / "1-引水工程.XML"));
   EXPECT_TRUE(fs::exists(out / "2-二标段.XML"));
+}
+
+// The problems a check run reports, from its JSON.
+int problems(const CliResult& r) {
+  const auto at = r.out.find("\"problems\":");
+  return at == std::string::npos ? -1 : std::atoi(r.out.c_str() + at + 11);
+}
+
+TEST_F(SessionCli, OpenProjectIsCheckedEvaluatedAndOpenedForDesign) {
+  useExchangeLibrary();
+  EXPECT_NE(cli("check --mode 0").status, 0);
+  ok("new --name 引水工程 --company 水利局 --password p1 --lock-password p2");
+  ok("import-interface '" + deliveredTenderList().string() + "' --subproject 1");
+
+  // Design mode opens the bidder's rows to the tender side, and only with the access code.
+  auto r = cli("set-basic-info JBXX_TB_TBR 某投标人");
+  EXPECT_NE(r.status, 0);
+  r = cli("design-mode on --code wrkt5839");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(r.has("设计模式未改变。")) << r.out;
+  EXPECT_NE(cli("set-basic-info JBXX_TB_TBR 某投标人").status, 0);
+  r = ok("design-mode on --code 'wrkt5839!'");
+  EXPECT_TRUE(r.has("设计模式：开")) << r.out;
+  ok("set-basic-info JBXX_TB_TBR 某投标人");
+  EXPECT_EQ(basicInfo("JBXX_TB_TBR"), "某投标人");
+  ok("design-mode off --code 'wrkt5839!'");
+  EXPECT_NE(cli("set-basic-info JBXX_TB_TBR 另一个").status, 0);
+  EXPECT_EQ(basicInfo("JBXX_TB_TBR"), "某投标人");
+
+  // Evaluation marks go into the sub-project's bill; a bad item changes nothing.
+  const auto marks = [this] {
+    const auto entries = readSubProjectList(work / kProjectXmlName);
+    TVnDataBase first(work / entries.at(0).sprjfilename);
+    first.loadAll();
+    std::string out;
+    const auto& bill = first.list(TableId::JZGC);
+    for (int i = 0; i < bill.count(); ++i)
+      if (bill.item(i).getBool(fbfx::Mainflag)) out += bill.item(i).getText(fbfx::Code) + " ";
+    return out;
+  };
+  r = ok("evaluate --subproject 1");
+  EXPECT_TRUE(r.has("[√] 1. 500101001001 土方开挖")) << r.out;
+  EXPECT_EQ(marks(), "500101001001 ");
+  r = cli("evaluate --subproject 1 --set 500101002001 --unset 500101009999");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(r.has("建筑工程中没有编号或 UID 为 500101009999 的项目。")) << r.out;
+  EXPECT_EQ(marks(), "500101001001 ");
+  r = ok("evaluate --subproject 1 --set 500101002001 --unset 500101001001");
+  EXPECT_TRUE(r.has("[ ] 1. 500101001001") && r.has("[√] 2. 500101002001")) << r.out;
+  EXPECT_EQ(marks(), "500101002001 ");
+
+  // The checks run over the open project; a repair is kept in it.
+  const int before = problems(ok("check --mode 0 --json"));
+  EXPECT_GT(before, 0);
+  r = ok("check --mode 0 --repair");
+  EXPECT_TRUE(r.has("修正完成，请重新检查!")) << r.out;
+  const int after = problems(ok("check --mode 0 --json"));
+  EXPECT_GE(after, 0);
+  EXPECT_LT(after, before);
+  EXPECT_NE(cli("check --mode 0 --area 3201").status, 0);
 }
 
 }  // namespace
