@@ -87,6 +87,7 @@ MainFrameLink MainFrame::link() {
 
 void MainFrame::dropClosedWindow() {
   if (child_ && child_->closed()) {
+    checks_.reset();
     child_.reset();
     ctx_.prjAttri.reset();
   }
@@ -312,6 +313,7 @@ bool MainFrame::acceptAttributeFile(TPrjAttri& attri) {
 
 bool MainFrame::openWindow(const TPrjAttri& attri, const std::string& fileName, bool isNew) {
   auto hooks = services_.sessionHooks;
+  checks_.reset();
   child_ = TfrmChild::open(ctx_, ui_, {attri, fileName, isNew}, designMode_, link(), std::move(hooks));
   if (!child_) ctx_.prjAttri.reset();
   return child_ != nullptr;
@@ -426,7 +428,8 @@ void MainFrame::check(bool calculation) {
   } closeBusy{ui_};
   ui_.busyStep(1);
   ui_.busyStep(1);
-  if (services_.runChecks) services_.runChecks(*child_, calculation);
+  if (!checks_) checks_ = std::make_unique<ProjectChecks>(ctx_, ui_);
+  if (auto* view = checks_->open(*child_, calculation); view && services_.showChecks) services_.showChecks(*view);
 }
 
 void MainFrame::batchPrint() {
@@ -481,6 +484,7 @@ void MainFrame::toggleNavigationPanel() {
 
 bool MainFrame::closeFrame() {
   if (!mayCloseFrame(ctx_.busy)) return false;
+  checks_.reset();
   child_.reset();
   ctx_.prjAttri.reset();
   clearFolder(ctx_.folders.projectDir);

@@ -15,6 +15,7 @@
 #include "shell/main_frame_menus.h"
 #include "shell/ui_port.h"
 #include "window/evaluation.h"
+#include "window/project_checks.h"
 #include "window/project_session.h"
 
 namespace varnok {
@@ -34,8 +35,9 @@ struct MainFrameServices {
   std::function<bool(TEvaluationSettings&)> evaluationDialog;
   // The tab-settings dialog; true when confirmed.
   std::function<bool(TfrmChild&)> tabSettings;
-  // The check view in calculation (true) or normative mode.
-  std::function<void(TfrmChild&, bool calculation)> runChecks;
+  // Shows the check window opened on the project window (non-modal; it stays valid until the
+  // next check command or until the project window goes).
+  std::function<void(TCheckWindowModel&)> showChecks;
   // Batch printing with the documents generated in this run.
   std::function<void(TfrmChild&, int generatedDocuments)> batchPrint;
   // One report of a report sub-menu; tenderSet names the menu, outputMode as the settings say.
@@ -121,6 +123,7 @@ class MainFrame {
   UiPort& ui_;
   MainFrameServices services_;
   std::unique_ptr<TfrmChild> child_;
+  std::unique_ptr<ProjectChecks> checks_;  // bound to child_: goes with it
   bool designMode_ = false;
   int generated_ = 0;
   std::filesystem::path documentPdf_;

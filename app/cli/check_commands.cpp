@@ -17,6 +17,7 @@
 #include "shell/folders.h"
 #include "shell/numbers.h"
 #include "window/ichild_d.h"
+#include "window/project_checks.h"
 
 namespace varnok::cli {
 namespace {
@@ -235,12 +236,7 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
         throw VarnokError("--area、--category、--nature、--password 只用于命令行给出的工程。");
       auto w = resume(ctx, ui, cliHooks(ui));
       if (!subProject->empty()) w->focusNode(&subProjectNode(*w, subProjectNumber(*subProject)));
-      CheckProject bound;
-      bound.window = w.get();
-      bound.subProjects = subProjectListOf(w->subProjects());
-      bound.openSubProject = w->currentSubProject() < 0 ? nullptr : &w->subProject(w->currentSubProject()).database();
-      bound.projectBasicInfo = &w->projectXml().basicInfo();
-      if (runChecks(ctx, ui, ctx.folders.workDir, bound, m, isTender, *repair, *asJson)) keep(*w, ctx);
+      if (runChecks(ctx, ui, ctx.folders.workDir, checkProjectOf(*w), m, isTender, *repair, *asJson)) keep(*w, ctx);
       return;
     }
     if (!subProject->empty()) throw VarnokError("--subproject 只用于打开的工程。");

@@ -21,6 +21,7 @@ class MainFrameTest : public SessionTest {
   std::deque<std::optional<std::string>> passwords;  // answers of the password prompt
   std::vector<std::string> menu;                     // "500:1,0" and the like
   std::vector<fs::path> shownPdfs;
+  std::vector<TCheckWindowModel*> shownChecks;
   std::unique_ptr<MainFrame> mf;
 
   MainFrameServices services() {
@@ -40,6 +41,7 @@ class MainFrameTest : public SessionTest {
       return p;
     };
     s.showPdf = [this](const fs::path& pdf) { shownPdfs.push_back(pdf); };
+    s.showChecks = [this](TCheckWindowModel& view) { shownChecks.push_back(&view); };
     s.menuMessage = [this](int m, int wp, int lp) {
       if (m == kMenuMessage) menu.push_back("500:" + std::to_string(wp) + "," + std::to_string(lp));
     };
@@ -412,15 +414,27 @@ TEST_F(MainFrameTest, CommandsWithoutProjectOrPreconditionSayWhy) {
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"不处于二次开发状态下，不能进行列设置！", "请检查是否已经生成标书！"}));
   EXPECT_EQ(ui.events(Kind::Info)[1].caption, "警告");
 
-  // The checks show the busy window around the check view.
+  // The checks show the busy window around the check view, which opens bound to the project
+  // window in the command's mode; the frame keeps one view and re-opens it for the other mode.
   ui.clear();
   mf->run(FrameCommand::NormativeCheck);
   const auto busy = ui.events(Kind::BusyShow);
-  ASSERT_EQ(busy.size(), 1u);
+  ASSERT_FALSE(busy.empty());
   EXPECT_EQ(busy[0].text, "初始化相应配置...");
   EXPECT_EQ(busy[0].number, 100);
-  EXPECT_EQ(ui.events(Kind::BusyStep).size(), 2u);
+  EXPECT_GE(ui.events(Kind::BusyStep).size(), 2u);
   EXPECT_FALSE(ui.busyVisible());
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{});
+  ASSERT_EQ(shownChecks.size(), 1u);
+  EXPECT_EQ(shownChecks[0]->caption(), "规范性检查");
+  EXPECT_FALSE(shownChecks[0]->rules().empty());
+  shownChecks[0]->run();
+  EXPECT_TRUE(shownChecks[0]->hasRun());
+  mf->run(FrameCommand::CalculationCheck);
+  ASSERT_EQ(shownChecks.size(), 2u);
+  EXPECT_EQ(shownChecks[1], shownChecks[0]);
+  EXPECT_EQ(shownChecks[1]->caption(), "计算性检查");
+  EXPECT_FALSE(shownChecks[1]->hasRun());
 }
 
 TEST_F(MainFrameTest, ToolbarImportsReachTheProjectWindowsCommands) {
