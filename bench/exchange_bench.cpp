@@ -1,17 +1,22 @@
 // Staging and fetching a large interface file, each against plain SQLite doing the same rows in the
 // same run: prepared-statement inserts in one transaction, and one plain select per table. Staging
 // is timed from opening the staging file to closing it, so it includes reading and parsing the XML.
+// Fetching is timed twice: into the library's own row set, and into the host's row set the import
+// reads from.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +26,20 @@
 #include "exchange/library/staging_db.h"
 #include "exchange/library/text_codec.h"
 #include "exchange/library/xml_reader.h"
+#include "exchange/row_set.h"
+
+// Heap allocations made through operator new, counted to show what the row sets cost beside the times.
+namespace {
+std::atomic<long> gAllocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -172,30 +191,38 @@ std::vector<std::string> fieldsOf(Tbl t) {
   return names;
 }
 
-// What the host does: every item table with handle 0, then the lines of every item by its handle.
-size_t fetchLikeTheHost(varnok::exchange::I_Exterior* ex) {
-  using E = varnok::exchange::I_Exterior;
-  using M = std::int32_t (E::*)(std::int32_t, varnok::exchange::IRowSet*);
-  const struct {
-    Tbl items, resources, fees;
-    M getItems, getResources, getFees;
-  } sections[] = {
-      {Tbl::JZBF, Tbl::JZBF_DEHL, Tbl::JZBF_DEQF, &E::GetJZBF, &E::GetJZBF_DEHL, &E::GetJZBF_DEQF},
-      {Tbl::JDBF, Tbl::JDBF_DEHL, Tbl::JDBF_DEQF, &E::GetJDBF, &E::GetJDBF_DEHL, &E::GetJDBF_DEQF},
-      {Tbl::JSBF, Tbl::JSBF_DEHL, Tbl::JSBF_DEQF, &E::GetJSBF, &E::GetJSBF_DEHL, &E::GetJSBF_DEQF},
-      {Tbl::CSXM, Tbl::CSXM_DEHL, Tbl::CSXM_DEQF, &E::GetCSXM, &E::GetCSXM_DEHL, &E::GetCSXM_DEQF}};
+using Fetch = std::int32_t (varnok::exchange::I_Exterior::*)(std::int32_t, varnok::exchange::IRowSet*);
+
+struct BillSection {
+  Tbl items, resources, fees;
+  Fetch getItems, getResources, getFees;
+};
+
+const BillSection kBillSections[] = {
+    {Tbl::JZBF, Tbl::JZBF_DEHL, Tbl::JZBF_DEQF, &varnok::exchange::I_Exterior::GetJZBF,
+     &varnok::exchange::I_Exterior::GetJZBF_DEHL, &varnok::exchange::I_Exterior::GetJZBF_DEQF},
+    {Tbl::JDBF, Tbl::JDBF_DEHL, Tbl::JDBF_DEQF, &varnok::exchange::I_Exterior::GetJDBF,
+     &varnok::exchange::I_Exterior::GetJDBF_DEHL, &varnok::exchange::I_Exterior::GetJDBF_DEQF},
+    {Tbl::JSBF, Tbl::JSBF_DEHL, Tbl::JSBF_DEQF, &varnok::exchange::I_Exterior::GetJSBF,
+     &varnok::exchange::I_Exterior::GetJSBF_DEHL, &varnok::exchange::I_Exterior::GetJSBF_DEQF},
+    {Tbl::CSXM, Tbl::CSXM_DEHL, Tbl::CSXM_DEQF, &varnok::exchange::I_Exterior::GetCSXM,
+     &varnok::exchange::I_Exterior::GetCSXM_DEHL, &varnok::exchange::I_Exterior::GetCSXM_DEQF}};
+
+// What the host does: every item table with handle 0, then the lines of every item by its handle,
+// each into a row set of type Rows; handleAt(rows, row) reads an item's Handle.
+template <class Rows, class HandleAt>
+size_t fetchLikeTheHost(varnok::exchange::I_Exterior* ex, HandleAt handleAt) {
   size_t count = 0;
-  RowSet jbxx(fieldsOf(Tbl::JBXX));
+  Rows jbxx(fieldsOf(Tbl::JBXX));
   ex->GetJBXX(0, &jbxx);
   count += static_cast<size_t>(jbxx.RowCount());
-  for (const auto& s : sections) {
-    RowSet items(fieldsOf(s.items));
+  for (const auto& s : kBillSections) {
+    Rows items(fieldsOf(s.items));
     (ex->*s.getItems)(0, &items);
     count += static_cast<size_t>(items.RowCount());
-    const int handle = items.field("Handle");
     for (int r = 0; r < items.RowCount(); ++r) {
-      const auto h = items.cell(r, handle).integer;
-      RowSet resources(fieldsOf(s.resources)), fees(fieldsOf(s.fees));
+      const std::int32_t h = handleAt(items, r);
+      Rows resources(fieldsOf(s.resources)), fees(fieldsOf(s.fees));
       (ex->*s.getResources)(h, &resources);
       (ex->*s.getFees)(h, &fees);
       count += static_cast<size_t>(resources.RowCount() + fees.RowCount());
@@ -204,10 +231,21 @@ size_t fetchLikeTheHost(varnok::exchange::I_Exterior* ex) {
   return count;
 }
 
+size_t fetchIntoLibraryRows(varnok::exchange::I_Exterior* ex) {
+  return fetchLikeTheHost<RowSet>(ex, [](const RowSet& rows, int r) { return rows.cell(r, rows.field("Handle")).integer; });
+}
+
+// The import reads each staged row through the host row set's readers by column name.
+size_t fetchIntoHostRows(varnok::exchange::I_Exterior* ex) {
+  using varnok::exchange::MemRowSet;
+  return fetchLikeTheHost<MemRowSet>(ex, [](const MemRowSet& rows, int r) { return rows.integer(r, "Handle"); });
+}
+
 struct Round {
-  Timing stage, load, convert, select, insert, fetch;
-  long stageFaults = 0, insertFaults = 0, selectFaults = 0, fetchFaults = 0;
-  size_t staged = 0, inserted = 0, fetched = 0;
+  Timing stage, load, convert, select, insert, fetch, hostFetch;
+  long stageFaults = 0, insertFaults = 0, selectFaults = 0, fetchFaults = 0, hostFetchFaults = 0;
+  long fetchAllocations = 0, hostFetchAllocations = 0;
+  size_t staged = 0, inserted = 0, fetched = 0, hostFetched = 0;
 };
 
 // Page faults of this process. On a virtual machine a first touch of fresh memory costs far more
@@ -253,8 +291,15 @@ Round runRound(const std::filesystem::path& dir, const std::filesystem::path& xm
   auto* ex = new TXMLExterior(staged, dir);  // deletes the staged file when released
   ex->AddRef();
   faults = faultsNow();
-  r.fetch = measure([&] { r.fetched = fetchLikeTheHost(ex); });
+  long allocations = gAllocations.load();
+  r.fetch = measure([&] { r.fetched = fetchIntoLibraryRows(ex); });
   r.fetchFaults = faultsNow() - faults;
+  r.fetchAllocations = gAllocations.load() - allocations;
+  faults = faultsNow();
+  allocations = gAllocations.load();
+  r.hostFetch = measure([&] { r.hostFetched = fetchIntoHostRows(ex); });
+  r.hostFetchFaults = faultsNow() - faults;
+  r.hostFetchAllocations = gAllocations.load() - allocations;
   ex->Release();
   return r;
 }
@@ -283,23 +328,29 @@ int main() {
               kItems * (kResourcesPerItem + kFeesPerItem));
   std::printf("CPU seconds (wall in brackets), page faults after the slash\n");
 
-  std::vector<double> stagingRatios, fetchingRatios;
+  std::vector<double> stagingRatios, fetchingRatios, hostFetchingRatios;
   for (int i = 0; i < kRounds; ++i) {
     const Round r = runRound(dir, xml);
-    if (r.staged != r.inserted || r.staged != r.fetched)
-      std::printf("row counts differ: staged %zu, inserted plainly %zu, fetched %zu\n", r.staged, r.inserted,
-                  r.fetched);
+    if (r.staged != r.inserted || r.staged != r.fetched || r.staged != r.hostFetched)
+      std::printf("row counts differ: staged %zu, inserted plainly %zu, fetched %zu, fetched by the host %zu\n",
+                  r.staged, r.inserted, r.fetched, r.hostFetched);
     stagingRatios.push_back(r.stage.cpu / r.insert.cpu);
     fetchingRatios.push_back(r.fetch.cpu / r.select.cpu);
+    hostFetchingRatios.push_back(r.hostFetch.cpu / r.select.cpu);
     std::printf("round %d, %zu rows\n", i + 1, r.staged);
     std::printf("  staging  %.3f (%.3f) /%ld, reading %.3f, converting and inserting %.3f   plain inserts %.3f (%.3f) /%ld   ratio %.2f\n",
                 r.stage.cpu, r.stage.wall, r.stageFaults, r.load.cpu, r.convert.cpu, r.insert.cpu, r.insert.wall,
                 r.insertFaults, stagingRatios.back());
-    std::printf("  fetching %.3f (%.3f) /%ld   plain select %.3f (%.3f) /%ld   ratio %.2f\n", r.fetch.cpu, r.fetch.wall,
-                r.fetchFaults, r.select.cpu, r.select.wall, r.selectFaults, fetchingRatios.back());
+    std::printf("  fetching %.3f (%.3f) /%ld, %ld allocations   plain select %.3f (%.3f) /%ld   ratio %.2f\n",
+                r.fetch.cpu, r.fetch.wall, r.fetchFaults, r.fetchAllocations, r.select.cpu, r.select.wall,
+                r.selectFaults, fetchingRatios.back());
+    std::printf("  host row set fetching %.3f (%.3f) /%ld, %ld allocations   ratio to plain select %.2f\n",
+                r.hostFetch.cpu, r.hostFetch.wall, r.hostFetchFaults, r.hostFetchAllocations,
+                hostFetchingRatios.back());
   }
-  std::printf("median of %d rounds: staging ratio %.2f (target <= 1.5), fetching ratio %.2f (target <= 1.5)\n", kRounds,
-              median(stagingRatios), median(fetchingRatios));
+  std::printf("median of %d rounds: staging ratio %.2f (target <= 1.5), fetching ratio %.2f (target <= 1.5), "
+              "host row set fetching ratio %.2f\n",
+              kRounds, median(stagingRatios), median(fetchingRatios), median(hostFetchingRatios));
   std::filesystem::remove_all(dir);
   return 0;
 }

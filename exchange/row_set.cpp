@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "shell/guid.h"
 #include "shell/numbers.h"
 
@@ -10,8 +14,10 @@ namespace varnok::exchange {
 MemRowSet::MemRowSet(std::vector<std::string> fieldNames) : names_(std::move(fieldNames)) {}
 
 void MemRowSet::clear() {
-  rows_.clear();
-  editing_.clear();
+  cells_.clear();
+  text_.clear();
+  rowCount_ = 0;
+  postedText_ = 0;
   hasEdit_ = false;
 }
 
@@ -22,95 +28,140 @@ const char* MemRowSet::FieldName(std::int32_t field) const {
   return names_[static_cast<size_t>(field)].c_str();
 }
 
-std::int32_t MemRowSet::FindField(const char* name) const {
-  if (!name) return -1;
+std::int32_t MemRowSet::FindField(const char* name) const { return name ? findField(name) : -1; }
+
+int MemRowSet::findField(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i)
-    if (::strcasecmp(names_[i].c_str(), name) == 0) return static_cast<std::int32_t>(i);
+    if (names_[i].size() == name.size() && ::strncasecmp(names_[i].data(), name.data(), name.size()) == 0)
+      return static_cast<int>(i);
   return -1;
 }
 
-std::int32_t MemRowSet::RowCount() const { return static_cast<std::int32_t>(rows_.size()); }
+std::int32_t MemRowSet::RowCount() const { return static_cast<std::int32_t>(rowCount_); }
+
+namespace {
+// Most fetches bring a handful of lines of one item: room for them from the start spares the
+// vectors' first doublings, which would otherwise cost more allocations than the rows themselves.
+constexpr size_t kFirstRows = 8;
+constexpr size_t kFirstTextPerCell = 16;
+}  // namespace
 
 std::int32_t MemRowSet::Append() {
-  editing_.assign(names_.size(), Cell{});
+  // A row appended and never posted is dropped, texts and all.
+  const size_t begin = rowCount_ * names_.size();
+  if (hasEdit_) {
+    std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(begin), cells_.end(), Cell{});
+  } else {
+    if (cells_.capacity() == 0) cells_.reserve(kFirstRows * names_.size());
+    cells_.resize(begin + names_.size());
+  }
+  text_.resize(postedText_);
   hasEdit_ = true;
   return 0;
 }
 
-MemRowSet::Cell* MemRowSet::editCell(std::int32_t field) {
-  if (!hasEdit_) return nullptr;
-  if (field < 0 || field >= FieldCount()) return nullptr;
-  return &editing_[static_cast<size_t>(field)];
+MemRowSet::Cell* MemRowSet::editCell(std::int32_t field, std::int32_t& status) {
+  if (!hasEdit_) {
+    status = kRowSetNoRow;
+    return nullptr;
+  }
+  if (field < 0 || field >= FieldCount()) {
+    status = kRowSetBadField;
+    return nullptr;
+  }
+  status = 0;
+  Cell* c = &cells_[rowCount_ * names_.size() + static_cast<size_t>(field)];
+  *c = Cell{};  // set twice: the last value counts
+  return c;
 }
-
-#define VARNOK_EDIT_CELL(c)                       \
-  Cell* c = editCell(field);                      \
-  if (!c) return hasEdit_ ? kRowSetBadField : kRowSetNoRow; \
-  *c = Cell{}
 
 std::int32_t MemRowSet::SetNull(std::int32_t field) {
-  VARNOK_EDIT_CELL(c);
-  return 0;
+  std::int32_t status;
+  editCell(field, status);
+  return status;
 }
+
 std::int32_t MemRowSet::SetText(std::int32_t field, const char* text, std::int32_t length) {
-  VARNOK_EDIT_CELL(c);
+  std::int32_t status;
+  Cell* c = editCell(field, status);
+  if (!c) return status;
   c->kind = FieldKind::Text;
-  if (text && length > 0) c->text.assign(text, static_cast<size_t>(length));
-  return 0;
+  if (!text || length <= 0) return status;
+  const auto n = static_cast<size_t>(length);
+  // The text may come from this row set's own buffer, which the resize can move.
+  const char* base = text_.data();
+  const bool own = std::less_equal<const char*>{}(base, text) && std::less<const char*>{}(text, base + text_.size());
+  const size_t from = own ? static_cast<size_t>(text - base) : 0;
+  if (text_.capacity() == 0) text_.reserve(std::max(kFirstRows * kFirstTextPerCell * names_.size(), n + 1));
+  c->offset = text_.size();
+  c->length = length;
+  text_.resize(c->offset + n + 1);
+  std::memcpy(text_.data() + c->offset, own ? text_.data() + from : text, n);
+  text_.back() = '\0';
+  return status;
 }
+
 std::int32_t MemRowSet::SetNumber(std::int32_t field, double value) {
-  VARNOK_EDIT_CELL(c);
-  c->kind = FieldKind::Number;
-  c->number = value;
-  return 0;
+  std::int32_t status;
+  if (Cell* c = editCell(field, status)) c->kind = FieldKind::Number, c->number = value;
+  return status;
 }
 std::int32_t MemRowSet::SetInteger(std::int32_t field, std::int32_t value) {
-  VARNOK_EDIT_CELL(c);
-  c->kind = FieldKind::Integer;
-  c->integer = value;
-  return 0;
+  std::int32_t status;
+  if (Cell* c = editCell(field, status)) c->kind = FieldKind::Integer, c->integer = value;
+  return status;
 }
 std::int32_t MemRowSet::SetBoolean(std::int32_t field, bool value) {
-  VARNOK_EDIT_CELL(c);
-  c->kind = FieldKind::Boolean;
-  c->boolean = value;
-  return 0;
+  std::int32_t status;
+  if (Cell* c = editCell(field, status)) c->kind = FieldKind::Boolean, c->boolean = value;
+  return status;
 }
 std::int32_t MemRowSet::SetGuid(std::int32_t field, const ExGuid& value) {
-  VARNOK_EDIT_CELL(c);
-  c->kind = FieldKind::Guid;
-  c->guid = value;
-  return 0;
+  std::int32_t status;
+  if (Cell* c = editCell(field, status)) c->kind = FieldKind::Guid, c->guid = value;
+  return status;
 }
-#undef VARNOK_EDIT_CELL
 
 std::int32_t MemRowSet::Post() {
   if (!hasEdit_) return kRowSetNoRow;
-  rows_.push_back(std::move(editing_));
-  editing_.clear();
+  ++rowCount_;
+  postedText_ = text_.size();
   hasEdit_ = false;
   return 0;
+}
+
+std::string_view MemRowSet::textOf(const Cell& c) const {
+  if (c.kind != FieldKind::Text || c.length == 0) return {"", 0};
+  return {text_.data() + c.offset, static_cast<size_t>(c.length)};
 }
 
 FieldValue MemRowSet::Value(std::int32_t row, std::int32_t field) const {
   FieldValue v;
   if (row < 0 || row >= RowCount() || field < 0 || field >= FieldCount()) return v;
-  const Cell& c = rows_[static_cast<size_t>(row)][static_cast<size_t>(field)];
+  v.text = "";
+  const Cell& c = cells_[static_cast<size_t>(row) * names_.size() + static_cast<size_t>(field)];
   v.kind = c.kind;
-  v.text = c.text.c_str();
-  v.length = static_cast<std::int32_t>(c.text.size());
-  v.number = c.number;
-  v.integer = c.integer;
-  v.boolean = c.boolean;
-  v.guid = c.guid;
+  switch (c.kind) {
+    case FieldKind::Text: {
+      const std::string_view t = textOf(c);
+      v.text = t.data();
+      v.length = static_cast<std::int32_t>(t.size());
+      break;
+    }
+    case FieldKind::Number: v.number = c.number; break;
+    case FieldKind::Integer: v.integer = c.integer; break;
+    case FieldKind::Boolean: v.boolean = c.boolean; break;
+    case FieldKind::Guid: v.guid = c.guid; break;
+    case FieldKind::Null: break;
+  }
   return v;
 }
 
 const MemRowSet::Cell* MemRowSet::cell(int row, std::string_view field) const {
   if (row < 0 || row >= RowCount()) return nullptr;
-  const auto f = FindField(std::string(field).c_str());
+  const int f = findField(field);
   if (f < 0) return nullptr;
-  return &rows_[static_cast<size_t>(row)][static_cast<size_t>(f)];
+  return &cells_[static_cast<size_t>(row) * names_.size() + static_cast<size_t>(f)];
 }
 
 FieldKind MemRowSet::kind(int row, std::string_view field) const {
@@ -122,7 +173,7 @@ std::string MemRowSet::text(int row, std::string_view field) const {
   const Cell* c = cell(row, field);
   if (!c) return {};
   switch (c->kind) {
-    case FieldKind::Text: return c->text;
+    case FieldKind::Text: return std::string(textOf(*c));
     case FieldKind::Number: return formatGeneral(c->number);
     case FieldKind::Integer: return std::to_string(c->integer);
     case FieldKind::Boolean: return c->boolean ? "True" : "False";
@@ -143,7 +194,7 @@ double MemRowSet::number(int row, std::string_view field) const {
     case FieldKind::Number: return c->number;
     case FieldKind::Integer: return c->integer;
     case FieldKind::Boolean: return c->boolean ? 1 : 0;
-    case FieldKind::Text: return tryParseDecimal(c->text).value_or(0);
+    case FieldKind::Text: return tryParseDecimal(textOf(*c)).value_or(0);
     default: return 0;
   }
 }
@@ -158,7 +209,7 @@ std::int32_t MemRowSet::integer(int row, std::string_view field) const {
       const double r = roundHalfEven(c->number);
       return r >= -2147483648.0 && r <= 2147483647.0 ? static_cast<std::int32_t>(r) : 0;
     }
-    case FieldKind::Text: return tryParseInt(c->text).value_or(0);
+    case FieldKind::Text: return tryParseInt(textOf(*c)).value_or(0);
     default: return 0;
   }
 }
@@ -167,7 +218,7 @@ bool MemRowSet::boolean(int row, std::string_view field) const {
   const Cell* c = cell(row, field);
   if (!c) return false;
   if (c->kind == FieldKind::Boolean) return c->boolean;
-  if (c->kind == FieldKind::Text) return ::strcasecmp(c->text.c_str(), "true") == 0 || integer(row, field) != 0;
+  if (c->kind == FieldKind::Text) return ::strcasecmp(textOf(*c).data(), "true") == 0 || integer(row, field) != 0;
   return integer(row, field) != 0;
 }
 
@@ -176,7 +227,7 @@ std::optional<ExGuid> MemRowSet::guid(int row, std::string_view field) const {
   if (!c) return std::nullopt;
   if (c->kind == FieldKind::Guid) return c->guid;
   if (c->kind == FieldKind::Text) {
-    if (auto g = parseGuid(c->text)) {
+    if (auto g = parseGuid(textOf(*c))) {
       ExGuid e;
       for (int i = 0; i < 16; ++i) e.bytes[i] = g->bytes[static_cast<size_t>(i)];
       return e;

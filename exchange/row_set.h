@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,20 +44,33 @@ class MemRowSet final : public IRowSet {
   std::optional<ExGuid> guid(int row, std::string_view field) const;
 
  private:
+  // One value. A text's bytes sit in text_ at offset, followed by a NUL; the payload member in use
+  // follows kind.
   struct Cell {
     FieldKind kind = FieldKind::Null;
-    std::string text;
-    double number = 0;
-    std::int32_t integer = 0;
-    bool boolean = false;
-    ExGuid guid{};
+    std::int32_t length = 0;  // Text
+    union {
+      double number;
+      std::int32_t integer;
+      bool boolean;
+      ExGuid guid;
+      std::size_t offset;  // Text
+    };
+    Cell() : offset(0) {}
   };
-  Cell* editCell(std::int32_t field);
+  Cell* editCell(std::int32_t field, std::int32_t& status);
   const Cell* cell(int row, std::string_view field) const;
+  std::string_view textOf(const Cell& c) const;
+  int findField(std::string_view name) const;
 
   std::vector<std::string> names_;
-  std::vector<std::vector<Cell>> rows_;
-  std::vector<Cell> editing_;
+  // Rows one after another (row r at r * FieldCount()), the row being edited after the posted ones.
+  // Texts of all cells share one buffer, so filling a row allocates nothing once both have grown;
+  // a text pointer handed out moves when the buffer grows, as Value's contract allows.
+  std::vector<Cell> cells_;
+  std::vector<char> text_;
+  std::size_t rowCount_ = 0;     // posted rows
+  std::size_t postedText_ = 0;   // bytes of text_ the posted rows use
   bool hasEdit_ = false;
   bool open_ = true;
 };
