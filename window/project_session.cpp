@@ -702,7 +702,13 @@ void TfrmChild::writeWorkingFolder() {
   for (Attachment a : kAttachments)
     if (a == Attachment::TenderDescription || !mode_.tender) {
       const char* name = attachmentInfo(a).fileName;
-      copyIfExists(ctx_.folders.projectDir / name, workDir() / name);
+      std::error_code ec;
+      // An attachment cleared since the project was opened leaves the package too; the copy the
+      // working folder got at opening would otherwise bring it back.
+      if (fs::is_regular_file(ctx_.folders.projectDir / name, ec))
+        fs::copy_file(ctx_.folders.projectDir / name, workDir() / name, fs::copy_options::overwrite_existing);
+      else
+        fs::remove(workDir() / name, ec);
     }
   copyIfExists(ctx_.folders.exeDir / "Version.ini", workDir() / "Version.ini");
 }

@@ -100,6 +100,19 @@ TEST_F(SessionTest, BidSaveRecordsTheComputerIdentification) {
   EXPECT_TRUE(fs::exists(ctx.folders.workDir / "投标函附录.pdf"));
 }
 
+TEST_F(SessionTest, ClearedAttachmentDoesNotComeBackWithThePackage) {
+  openNew(false, "投标工程");
+  for (const char* name : {"招标说明.pdf", "投标说明.pdf", "投标函附录.pdf"})
+    writeBytes(ctx.folders.projectDir / name, "%PDF-1.4");
+  w->writeWorkingFolder();
+  w->attachments().clear(Attachment::BidDescription);
+  w->writeWorkingFolder();
+  const auto& work = ctx.folders.workDir;
+  EXPECT_TRUE(fs::exists(work / "招标说明.pdf"));
+  EXPECT_FALSE(fs::exists(work / "投标说明.pdf"));
+  EXPECT_TRUE(fs::exists(work / "投标函附录.pdf"));
+}
+
 TEST_F(SessionTest, MissingRequiredInformationStopsTheSave) {
   auto& s = openNew(true, "引水工程");
   EXPECT_FALSE(s.saveWorkingFolder());
