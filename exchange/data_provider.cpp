@@ -6,6 +6,7 @@
 #include "data/records.h"
 #include "shell/encoding.h"
 #include "shell/guid.h"
+#include "shell/numbers.h"
 
 namespace varnok {
 
@@ -48,8 +49,15 @@ bool setColumn(IRowSet& rows, const Column& column, const TDataItem& item, int p
       const std::string text = guidToString(item.getGuid(def));
       return rows.SetText(f, text.data(), static_cast<std::int32_t>(text.size())) >= 0;
     }
-    case FieldType::Int32: return rows.SetInteger(f, item.getInt(def)) >= 0;
-    case FieldType::Double: return rows.SetNumber(f, item.getDouble(def)) >= 0;
+    // A number nobody entered goes out as no value: the marker is no figure the receiver could use.
+    case FieldType::Int32: {
+      const std::int32_t value = item.getInt(def);
+      return (value == kNotSet ? rows.SetNull(f) : rows.SetInteger(f, value)) >= 0;
+    }
+    case FieldType::Double: {
+      const double value = item.getDouble(def);
+      return (value == kNotSetDouble ? rows.SetNull(f) : rows.SetNumber(f, value)) >= 0;
+    }
     case FieldType::Bool: return rows.SetBoolean(f, item.getBool(def)) >= 0;
     case FieldType::ShortString:
     case FieldType::Text: {

@@ -112,11 +112,20 @@ void setTextCounted(TDataItem& item, const FieldDef& field, std::string_view gbk
   item.setRawText(field, gbk);
 }
 
+namespace {
+// A quantity the file leaves empty was never entered, and the export writes an unset one so: it
+// stays unset. Other empty numbers read as 0 as they always have, since the totals add them as
+// they stand.
+bool emptyMeansNotSet(const FieldDef& field) { return field.newNotSet && field.name == "Quantity"; }
+}  // namespace
+
 void FieldCopy::copy(const FieldDef& field, std::string_view column) {
   switch (field.type) {
     case FieldType::ShortString:
     case FieldType::Text: setTextCounted(item_, field, row_.text(column), account_); break;
-    case FieldType::Double: item_.setDouble(field, row_.number(column)); break;
+    case FieldType::Double:
+      item_.setDouble(field, emptyMeansNotSet(field) && row_.isNull(column) ? kNotSetDouble : row_.number(column));
+      break;
     case FieldType::Int32: item_.setInt(field, row_.integer(column)); break;
     case FieldType::Bool: item_.setBool(field, row_.boolean(column)); break;
     case FieldType::Guid:

@@ -124,7 +124,8 @@ class StagedRow {
 bool sameVariable(std::string_view a, std::string_view b);
 
 // Copies columns of a staged row into an item. Each field takes the column of its own name unless
-// given another; texts longer than their field are cut and counted in the account.
+// given another; texts longer than their field are cut and counted in the account. An empty number
+// reads as 0, except an empty quantity, which stays not set.
 class FieldCopy {
  public:
   FieldCopy(const StagedRow& row, TDataItem& item, TableAccount& account)

@@ -2,9 +2,12 @@
 // the bid exported, and that export imported into a fresh bid project made from the same tender.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include "data/records.h"
 #include "exchange/interface_commands.h"
 #include "fake_host.h"
+#include "shell/encoding.h"
 
 namespace varnok::test {
 namespace {
@@ -88,6 +91,49 @@ TEST(ImportRoundTrip, ExportedBidImportsIntoAFreshBidProjectAsItLeft) {
   EXPECT_EQ(report->resultingTotal, 111200);
   for (const auto& account : report->tables) EXPECT_EQ(account.leftOut.size(), account.table == "JBXX" ? 2u : 0u)
       << account.table;
+}
+
+TEST(ImportRoundTrip, AnUnsetQuantityLeavesWithoutAFigureAndComesBackUnset) {
+  const struct {
+    const char* name;
+    std::optional<double> quantity;  // none: never entered
+    const char* written;
+    const char* imported;
+  } cases[] = {{"未填", std::nullopt, "", "N"}, {"为零", 0.0, "0", "0"}, {"负数", -2.5, "-2.5", "-2.5"},
+               {"正数", 12.75, "12.75", "12.75"}};
+  FakeHost bidder(false, {{"一标段", ""}});
+  TDataList& bill = bidder.database().list(TableId::JZGC);
+  bill.item(bill.add()).setText(fbfx::Type, "1");
+  for (const auto& c : cases) {
+    TDataItem& item = bill.item(bill.add());
+    item.setText(fbfx::Type, "8");
+    item.setText(fbfx::Name, c.name);
+    if (c.quantity) item.setDouble(fbfx::Quantity, *c.quantity);
+  }
+  const fs::path out = bidder.home().path() / "out";
+  fs::create_directories(out);
+  bidder.scripted().answerFolder(out.string());
+  ASSERT_TRUE(runExportCommand(bidder));
+
+  const fs::path exported = out / "1-一标段.XML";
+  const std::string xml = gbkToUtf8(readBytes(exported));
+  EXPECT_EQ(xml.find("2147483648"), std::string::npos) << "the marker never reaches the file";
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_string(xml.c_str()));
+  for (const auto& c : cases) {
+    const auto path = std::string("//ConstructList[@Name='") + c.name + "']";
+    const auto row = doc.select_node(path.c_str()).node();
+    ASSERT_TRUE(row) << c.name;
+    EXPECT_STREQ(row.attribute("Quantity").value(), c.written) << c.name;
+  }
+
+  // The file back into a bid project of the same tender.
+  FakeHost fresh(false, {{"一标段", bidder.context().prjAttri->ProjectGuid}});
+  fresh.scripted().answerOpenFile(exported.string());
+  ASSERT_TRUE(runImportCommand(fresh));
+  std::vector<std::string> expected{"1||N"};
+  for (const auto& c : cases) expected.push_back(std::string("8|") + c.name + "|" + c.imported);
+  EXPECT_EQ(render(fresh.database().list(TableId::JZGC), {&fbfx::Type, &fbfx::Name, &fbfx::Quantity}), expected);
 }
 
 }  // namespace

@@ -225,6 +225,30 @@ TEST_F(ProviderFixture, ItemRowsCarryTheRecordValuesAndTheControlPriceFromTheUpp
   EXPECT_EQ(rows.text(0, "UID").front(), '{');
 }
 
+TEST_F(ProviderFixture, UnsetNumbersGoOutAsNullAndRealOnesAsTheyAre) {
+  TDataItem& item = add(TableId::JZGC);  // a new record: its numbers start unset
+  item.setDouble(fbfx::Rate, 0);
+  item.setDouble(fbfx::Total, -2147483647.5);
+  item.setInt(fbfx::DEID, -1);
+  MemRowSet rows(kItemColumns);
+  ASSERT_EQ(provider()->GetJZBF(0, &rows), 0);
+  const struct {
+    const char* column;
+    exchange::FieldKind kind;
+    double value;
+  } cases[] = {{"Quantity", exchange::FieldKind::Null, 0},
+               {"BRate", exchange::FieldKind::Null, 0},
+               {"Rate", exchange::FieldKind::Number, 0},
+               {"Total", exchange::FieldKind::Number, -2147483647.5},
+               {"RateClass", exchange::FieldKind::Null, 0},
+               {"DEID", exchange::FieldKind::Integer, -1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(rows.kind(0, c.column), c.kind) << c.column;
+    EXPECT_EQ(rows.number(0, c.column), c.value) << c.column;
+  }
+  EXPECT_EQ(rows.kind(0, "Handle"), exchange::FieldKind::Integer);
+}
+
 TEST_F(ProviderFixture, SporadicWorkHandsTheCodeFieldOutAsSpecification) {
   TDataItem& item = add(TableId::LXXM);
   item.setText(oounit::Code, "32.5级");
