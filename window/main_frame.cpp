@@ -273,6 +273,7 @@ bool MainFrame::openPackage(const fs::path& package, bool fromTenderFile) {
   if (!isProjectXmlOfThisProgram(f.workDir / kProjectXmlName)) {
     ui_.info("不能打开此文件，可能是文件版本与制作软件不匹配！", "提示");
     ctx_.prjAttri.reset();
+    clearFolder(f.workDir);
     return false;
   }
   return openUnpacked(ctx_.prjAttri.value_or(TPrjAttri{}), package, fromTenderFile, false);
@@ -322,12 +323,16 @@ bool MainFrame::openWindow(const TPrjAttri& attri, const std::string& fileName, 
 // Steps 8 and 9 of Open on an unpacked working folder; alwaysBid sends the bid profile in either mode.
 bool MainFrame::openUnpacked(TPrjAttri attri, const fs::path& package, bool fromTenderFile, bool alwaysBid) {
   const auto& f = ctx_.folders;
-  if (!versionAccepted() || !isFile(f.workDir / kAttributeFileName) || !acceptAttributeFile(attri)) {
+  // A project that did not open leaves nothing behind: its files would otherwise go into the
+  // next imported package, and a refused password must not leave the project readable.
+  const auto refuse = [&f, this] {
     ctx_.prjAttri.reset();
+    clearFolder(f.workDir);
     return false;
-  }
+  };
+  if (!versionAccepted() || !isFile(f.workDir / kAttributeFileName) || !acceptAttributeFile(attri)) return refuse();
   const std::string base = package.stem().string();
-  if (!openWindow(attri, base, false)) return false;
+  if (!openWindow(attri, base, false)) return refuse();
   if (tender() && !alwaysBid) {
     send(kMenuMessage, 1, 0);
     return true;
@@ -366,6 +371,8 @@ void MainFrame::importPackage() {
   const std::string chosen = ui_.chooseOpenFile("导入标书", kPackageFilter, ctx_.folders.bidFilesDir.string());
   statusPath_ = chosen;
   if (chosen.empty()) return;
+  // No project is open: whatever the working folder still holds is not part of this package.
+  clearFolder(ctx_.folders.workDir);
   fs::create_directories(ctx_.folders.workDir);
   unpackPackage(chosen, ctx_.folders.workDir, "");
   if (!ctx_.prjAttri) ctx_.prjAttri = TPrjAttri{};
@@ -484,6 +491,9 @@ void MainFrame::toggleNavigationPanel() {
 
 bool MainFrame::closeFrame() {
   if (!mayCloseFrame(ctx_.busy)) return false;
+  // The window's close query first: unsaved work is saved or given up by the user, and Cancel
+  // keeps the program running.
+  if (child() && !child_->close()) return false;
   checks_.reset();
   child_.reset();
   ctx_.prjAttri.reset();

@@ -170,6 +170,8 @@ TEST_F(MainFrameTest, OpenRefusesWrongPasswordCancelAndForeignFiles) {
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"请输入正确的密码！"});
   EXPECT_FALSE(ctx.prjAttri.has_value());
   EXPECT_FALSE(fs::exists(ctx.folders.scratchDir));
+  // Nothing of the refused project stays readable in the working folder.
+  EXPECT_TRUE(fs::is_empty(ctx.folders.workDir));
 
   ui.clear();
   ui.answerOpenFile(package.string());
@@ -177,6 +179,7 @@ TEST_F(MainFrameTest, OpenRefusesWrongPasswordCancelAndForeignFiles) {
   mf->run(FrameCommand::Open);
   EXPECT_EQ(mf->child(), nullptr);
   EXPECT_TRUE(ui.messages().empty());
+  EXPECT_TRUE(fs::is_empty(ctx.folders.workDir));
 
   ui.clear();
   const fs::path other = home.path() / "note.txt";
@@ -238,10 +241,14 @@ TEST_F(MainFrameTest, VersionCheckRefusesWarnsOrPassesQuietly) {
 TEST_F(MainFrameTest, ImportAndExportPackage) {
   const fs::path package = savedPackage();
 
+  // A file left in the working folder (say by a crash) does not join the imported project.
+  fs::create_directories(ctx.folders.workDir);
+  writeBytes(ctx.folders.workDir / "招标说明.pdf", "stale");
   ui.answerOpenFile(package.string());
   passwords.push_back("pw");
   mf->run(FrameCommand::ImportPackage);
   ASSERT_NE(mf->child(), nullptr) << ::testing::PrintToString(ui.messages());
+  EXPECT_FALSE(fs::exists(ctx.folders.workDir / "招标说明.pdf"));
   const auto dialogs = ui.events(Kind::ChooseOpenFile);
   EXPECT_EQ(dialogs[0].caption, "(*.QX)|*.QX");
   EXPECT_EQ(dialogs[0].dir, ctx.folders.bidFilesDir.string());
@@ -379,6 +386,12 @@ TEST_F(MainFrameTest, BusyFlagBlocksCommandsAndClosing) {
   EXPECT_NE(mf->child(), nullptr);
   EXPECT_FALSE(mf->closeFrame());
   ctx.busy = false;
+  // Closing the program asks the project window first; Cancel keeps both open.
+  ui.answerYesNoCancel(DialogResult::Cancel);
+  EXPECT_FALSE(mf->closeFrame());
+  EXPECT_NE(mf->child(), nullptr);
+  EXPECT_EQ(ui.questions(), std::vector<std::string>{"是否保存 [" + mf->child()->caption() + "] 工程？"});
+  ui.answerYesNoCancel(DialogResult::No);
   EXPECT_TRUE(mf->closeFrame());
   EXPECT_EQ(mf->child(), nullptr);
 }
