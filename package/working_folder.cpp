@@ -41,11 +41,10 @@ PackageResult packWorkingFolder(const fs::path& workDir, const fs::path& package
                                 bool isTender, const Settings& settings) {
   PackageResult result;
   try {
+    // The old package goes only when the new one is complete (the writer renames its finished
+    // file over it): a failed pack must not cost the user the package they had.
     std::error_code ec;
-    if (fs::exists(packagePath, ec)) {
-      fs::permissions(packagePath, fs::perms::owner_write, fs::perm_options::add, ec);
-      fs::remove(packagePath);
-    }
+    if (fs::exists(packagePath, ec)) fs::permissions(packagePath, fs::perms::owner_write, fs::perm_options::add, ec);
     const auto items = packageItems(workDir, isTender, settings);
     ZipWriteOptions options;
     options.password = password;

@@ -159,6 +159,10 @@ TEST(Package, NamesFromTheProjectFileMustStayInside) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find(evil), std::string::npos) << result.error;
     EXPECT_FALSE(fs::exists(dir / "p.QX"));
+    // A package already there is kept as it was.
+    writeBytes(dir / "old.QX", "the package as saved before");
+    EXPECT_FALSE(packWorkingFolder(w, dir / "old.QX", "", true, {}).ok);
+    EXPECT_EQ(readBytes(dir / "old.QX"), "the package as saved before");
   }
 }
 
