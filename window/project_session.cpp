@@ -411,8 +411,12 @@ void TfrmChild::focusNode(NavNode* node) {
   if (tree_.rebuilding() || (node && !tree_.contains(node))) return;
   NavNode* old = tree_.focused();
   if (old == node) return;
-  if (!old || old->kind == NavNodeKind::BasicInfo || tree_.subProjectOf(old) >= 0) CommitGrids(false, {});
-  if (const int sprj = tree_.subProjectOf(node); sprj >= 0) {
+  const int sprj = tree_.subProjectOf(node);
+  // The grids stay editable while the project or a description node has the focus, so what they
+  // hold is committed before another sub-project's rows replace it.
+  if (!old || old->kind == NavNodeKind::BasicInfo || tree_.subProjectOf(old) >= 0 || sprj >= 0)
+    CommitGrids(false, {});
+  if (sprj >= 0) {
     makeCurrent(sprj);
     RefreshGrids();
   }
@@ -451,6 +455,7 @@ bool TfrmChild::newSubProject() {
                                                guidToString(newGuid())));
   addBindings(*sprjs_.back());
   makeCurrent(static_cast<int>(sprjs_.size()) - 1);
+  RefreshGrids();  // the grids now show the new, empty sub-project, which the focus change commits
   applyWindowConfiguration();
   auto& node = tree_.addSubProject(layout_, *name);
   tree_.projectNode()->expanded = node.expanded = true;

@@ -23,15 +23,15 @@ class SubProjects : public SessionTest {
   }
 };
 
-TEST_F(SubProjects, GridsAreCommittedOnlyWhenTheFocusLeavesTheProjectPart) {
+TEST_F(SubProjects, GridEditsReachTheirSubProjectWhicheverNodeHadTheFocus) {
   auto& s = twoSubProjects();
   // (node focused while 乙 is current and its grid is edited, whether the edit reaches its list
-  // when the focus moves on to 甲)
+  // when the focus moves on to 甲: the grids stay editable on every node)
   struct Case {
     const char* from;
     bool committed;
   } cases[] = {{"page", true}, {"subproject", true}, {"basicinfo", true},
-               {"project", false}, {"statement", false}, {"none", true}};
+               {"project", true}, {"statement", true}, {"none", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
     s.focusNode(s.tree().pageNode(1, "CxTSflsz"));
@@ -62,10 +62,22 @@ TEST_F(SubProjects, NewSubProjectGetsTemplatesPagesAndTheFocus) {
   EXPECT_FALSE(s.newSubProject());
   EXPECT_EQ(s.subProjectCount(), 1);
 
+  // Edits made on the project node stay with the first sub-project and nowhere else.
+  setCell("DataViewflsz", 0, "费率名称", "甲的费率");
+  setCell("DataViewJZGC", grid("DataViewJZGC").appendRow(), "项目名称", "甲的清单");
+
   namesToGive = {"二标段"};
   frame.events.clear();
   ASSERT_TRUE(s.newSubProject());
   ASSERT_EQ(s.subProjectCount(), 2);
+  EXPECT_EQ(firstRate(0), "甲的费率");
+  EXPECT_NE(firstRate(1), "甲的费率");
+  const auto bill = [&](int sprj) {
+    const auto& list = s.subProject(sprj).database().list(TableId::JZGC);
+    return list.count() ? list.item(list.count() - 1).getText(fbfx::Name) : "";
+  };
+  EXPECT_EQ(bill(0), "甲的清单");
+  EXPECT_EQ(bill(1), "");
   EXPECT_EQ(s.currentSubProject(), 1);
   auto& added = s.subProject(1);
   EXPECT_EQ(added.name(), "二标段");
