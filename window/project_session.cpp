@@ -181,7 +181,13 @@ void TfrmChild::openExisting(const std::string& fileName) {
   if (ctx_.settings.FLSZ_ZY)
     hideRateOptions();
   else
-    fillRateOptions(true);
+    fillRateOptions();
+  // The texts only: the rate grid keeps the measure-fee and tax rates the project was saved with.
+  // They are the project's own, kept even where the installation offers no options to pick from.
+  const auto chosen = readRateChoices(workDir());
+  rate_.nature = chosen.nature;
+  rate_.category = chosen.category;
+  rate_.area = chosen.area;
   fileName_ = fileName;
 }
 
@@ -232,7 +238,7 @@ void TfrmChild::hideRateOptions() {
   if (auto* panel = layout_.find("pnlflszt")) panel->visible = false;
 }
 
-void TfrmChild::fillRateOptions(bool restore) {
+void TfrmChild::fillRateOptions() {
   const fs::path optionFile = ctx_.folders.exeDir / kRateOptionFile;
   std::error_code ec;
   if (!fs::is_regular_file(optionFile, ec)) return;
@@ -240,12 +246,6 @@ void TfrmChild::fillRateOptions(bool restore) {
     hooks_.fillRateOptions(*this, optionFile);
   else
     fillRateOptionsFrom(optionFile);
-  if (!restore) return;
-  // The texts only: the rate grid keeps the measure-fee and tax rates the project was saved with.
-  const auto chosen = readRateChoices(workDir());
-  rate_.nature = chosen.nature;
-  rate_.category = chosen.category;
-  rate_.area = chosen.area;
 }
 
 RateColumns TfrmChild::rateColumns() const {

@@ -259,7 +259,7 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   void loadTemplates(bool withBasicInfo);
   void loadDescriptions();
   void hideRateOptions();
-  void fillRateOptions(bool restore);
+  void fillRateOptions();
   RateColumns rateColumns() const;
   bool saveIntoDocumentFolder();
   void setMainItem(std::string_view gridName, const std::string& uid, bool value);

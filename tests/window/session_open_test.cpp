@@ -5,6 +5,7 @@
 #include "data/sub_project.h"
 #include "session_test_support.h"
 #include "shell/rich_text.h"
+#include "window/rate_options.h"
 
 namespace varnok::test {
 namespace {
@@ -156,6 +157,29 @@ TEST_F(SessionTest, UnsafeSubProjectFileNameIsRefused) {
   EXPECT_THROW(TfrmChild::open(ctx, ui, {attributes("x"), "x", false}, false), VarnokError);
   EXPECT_FALSE(std::filesystem::exists(ctx.folders.projectDir / "escape.dat"));
   EXPECT_FALSE(ctx.prjAttri.has_value());
+}
+
+TEST_F(SessionTest, RateChoicesSurviveAnInstallationWithoutRateOptions) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "options hidden" : "no option file");
+    w.reset();
+    install(true);
+    if (hidden)
+      ctx.settings.FLSZ_ZY = true;
+    else
+      std::filesystem::remove(ctx.folders.exeDir / kRateOptionFile);
+    const auto xml = ctx.folders.workDir / kProjectXmlName;
+    ensureProjectXml(xml);
+    writeSubProjectList(xml, {{"{11111111-1111-1111-1111-111111111111}", "", "一标段", writeSubProjectFile("费率")}});
+    IniFile chosen(ctx.folders.workDir / "FLSZ.ini");
+    chosen.writeString("费率设置", "工程性质", "枢纽工程");
+    chosen.save();
+    w = TfrmChild::open(ctx, ui, {attributes("引水工程"), "引水工程", false}, false, frame.link(), hooks());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetProjectNature(), "枢纽工程");
+    w->writeWorkingFolder();
+    EXPECT_EQ(IniFile(ctx.folders.workDir / "FLSZ.ini").readString("费率设置", "工程性质", ""), "枢纽工程");
+  }
 }
 
 }  // namespace
