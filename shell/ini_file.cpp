@@ -106,7 +106,9 @@ void IniFile::parseText(std::string_view data) {
       size_t end = nl;
       if (end > start && data[end - 1] == '\r') --end;
       origin.raw = data.substr(start, end - start);
-      origin.eol = data.substr(end, nl + 1 - end);
+      // A literal, not a copy of the one or two bytes: GCC 12 at -O3 warns falsely (-Wrestrict)
+      // on the short copy.
+      origin.eol = end < nl ? "\r\n" : "\n";
       start = nl + 1;
       if (!styleKnown) {
         newline_ = origin.eol;
