@@ -240,15 +240,21 @@ void MainFrame::open() {
       ui_.info(kCannotOpenMessage, "提示");
       break;
   }
-  if (package) {
+  if (package && openKind(file, tender()) == OpenKind::Package) {
+    openProjectPackage(*package);
+  } else if (package) {
     openPackage(*package, fromTenderFile);
-    if (!fromTenderFile && openKind(file, tender()) == OpenKind::Package && child() && !tender())
-      refreshBusConfFromPackage();
   } else {
     ctx_.prjAttri.reset();
     deleteFolderTree(ctx_.folders.scratchDir);
     statusPath_.clear();
   }
+}
+
+bool MainFrame::openProjectPackage(const fs::path& package) {
+  if (!openPackage(package, false) || !child()) return false;
+  if (!tender()) refreshBusConfFromPackage();
+  return true;
 }
 
 bool MainFrame::openPackage(const fs::path& package, bool fromTenderFile) {

@@ -88,6 +88,9 @@ class MainFrame {
   // The package-import steps of Open for a package already chosen: unpacked through the scratch
   // folder into the working folder, checked, its attributes accepted, shown in a window.
   bool openPackage(const std::filesystem::path& package, bool fromTenderFile = false);
+  // Open's branch for a project package (.QX): the package import, then in bid mode the tender
+  // record the package carries goes into BusConf.xml.
+  bool openProjectPackage(const std::filesystem::path& package);
 
   // Closing the main window: refused while busy; frees the project window and clears ProjectDir.
   bool closeFrame();

@@ -724,16 +724,15 @@ bool TfrmChild::saveWorkingFolder() {
   const fs::path package = ctx_.folders.projectDir / kPackageTempName;
   std::error_code ec;
   fs::remove(package, ec);
-  if (!packWorkingFolder(workDir(), package, "", mode_.tender, ctx_.settings).ok) ui_.info("压缩文件失败", "提示");
-  return true;
+  if (packWorkingFolder(workDir(), package, "", mode_.tender, ctx_.settings).ok) return true;
+  ui_.info("压缩文件失败", "提示");
+  return false;
 }
 
 bool TfrmChild::saveIntoDocumentFolder() {
+  // Without a package (packing failed) nothing was saved, so the window stays open.
   if (!saveWorkingFolder()) return false;
   const fs::path package = ctx_.folders.projectDir / kPackageTempName;
-  std::error_code ec;
-  // Without a package (packing failed) nothing was saved, so the window stays open.
-  if (!fs::is_regular_file(package, ec)) return false;
   const fs::path folder = mode_.tender ? ctx_.folders.tenderFilesDir : ctx_.folders.bidFilesDir;
   fs::create_directories(folder);
   fs::copy_file(package, folder / packageFileName(attributes().ProjectName), fs::copy_options::overwrite_existing);

@@ -235,7 +235,8 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   void setSignedInUser(std::string user) { signedInUser_ = std::move(user); }
 
   // Save working folder: checks the required basic information, writes the working folder and
-  // packs it into ProjectDir/"ATemp.vip". False only when required information is missing.
+  // packs it into ProjectDir/"ATemp.vip". False when required information is missing or the
+  // package could not be made (after the message).
   bool saveWorkingFolder();
   // The same without the check and without packing: everything written into the working folder.
   void writeWorkingFolder();

@@ -71,7 +71,8 @@ std::unique_ptr<MainFrame> importPackage(AppContext& ctx, UiPort& ui, const fs::
   services.askPassword = [password]() -> std::optional<std::string> { return password; };
   services.sessionHooks = cliHooks(ui);
   auto frame = std::make_unique<MainFrame>(ctx, ui, std::move(services));
-  if (!frame->openPackage(package, fromTenderFile) || !frame->child()) return nullptr;
+  const bool opened = fromTenderFile ? frame->openPackage(package, true) : frame->openProjectPackage(package);
+  if (!opened || !frame->child()) return nullptr;
   return frame;
 }
 

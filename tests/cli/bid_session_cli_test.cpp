@@ -169,8 +169,16 @@ TEST(BidSessionCli, TenderFileBecomesABidProjectThatSurvivesSaveAndOpen) {
   EXPECT_TRUE(r.has("工程已关闭")) << r.out;
   EXPECT_FALSE(fs::exists(bid.work() / kProjectXmlName));
 
+  // Another tender taken in meanwhile: opening this bid brings its own tender's record back.
+  {
+    IniFile version(bid.home() / "Version.ini");
+    version.writeString("ZBFileInfo", "ProjectID", "{OTHER-TENDER}");
+    version.save();
+  }
   r = bid.ok("open '" + bidPackage.string() + "' --password p1");
   EXPECT_TRUE(r.has("1. 青龙河工程\n2. 二标段\n")) << r.out;
+  EXPECT_EQ(IniFile(bid.home() / "Version.ini").readString("ZBFileInfo", "ProjectID"), "{TENDER-ID}");
+  EXPECT_NE(readBytes(bid.home() / "BusConf.xml").find("{TENDER-ID}"), std::string::npos);
   const ProjectContent reopened = readProject(bid.work());
   EXPECT_EQ(reopened.subProjects, priced.subProjects);
   EXPECT_EQ(reopened.bill, priced.bill);

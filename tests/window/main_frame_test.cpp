@@ -283,6 +283,13 @@ TEST_F(MainFrameTest, ImportAndExportPackage) {
   mf->run(FrameCommand::ExportPackage);
   EXPECT_EQ(ui.messages(), std::vector<std::string>{"导出标书成功！"});
   EXPECT_NE(readBytes(exported.string() + ".QX"), "old");
+
+  // A package that cannot be made ends the export after its message, before any file dialog.
+  ui.clear();
+  fs::create_directories(ctx.folders.projectDir / TfrmChild::kPackageTempName / "in-the-way");
+  mf->run(FrameCommand::ExportPackage);
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{"压缩文件失败"});
+  EXPECT_TRUE(ui.events(Kind::ChooseSaveFile).empty());
 }
 
 TEST_F(MainFrameTest, BidOpenKeepsACopyAndRefreshesTheDescriptorFromTheTender) {
