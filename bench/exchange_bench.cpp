@@ -29,6 +29,9 @@
 #include "exchange/row_set.h"
 
 // Heap allocations made through operator new, counted to show what the row sets cost beside the times.
+// GCC takes the replaced pair for a mismatch once both are inlined (malloc under new, free under
+// delete) and warns; the pair does match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> gAllocations{0};
 }  // namespace
