@@ -158,7 +158,9 @@ bool frameCommandMayRun(FrameCommand command, const FrameState& state, UiPort& u
       return state.designMode ? true : refuse("不处于二次开发状态下，不能进行列设置！");
     case C::Burn:
       if (!open) return false;
-      return state.generatedDocuments >= 1 ? true : refuse("请检查是否已经生成标书！", "警告");
+      if (state.generatedDocuments >= 1) return true;
+      ui.warn("请检查是否已经生成标书！", "警告");
+      return false;
     case C::BrowsePdf: {
       std::error_code ec;
       const bool exists = !state.currentDocumentPdf.empty() && fs::is_regular_file(state.currentDocumentPdf, ec);

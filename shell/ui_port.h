@@ -15,6 +15,8 @@ class UiPort {
 
   // Information box, top-most, OK only.
   virtual void info(const std::string& text, const std::string& caption = "提示") = 0;
+  // Warning box, top-most, OK only; a port without one shows an information box.
+  virtual void warn(const std::string& text, const std::string& caption = "提示") { info(text, caption); }
   virtual DialogResult askOkCancel(const std::string& text, const std::string& caption = "提示") = 0;
   virtual DialogResult askYesNo(const std::string& text, const std::string& caption = "提示") = 0;
   virtual DialogResult askYesNoCancel(const std::string& text, const std::string& caption = "提示") = 0;

@@ -155,13 +155,20 @@ void AttachmentPages::importFile(Attachment a) {
   firstShow_[index(a)] = false;
   const fs::path source(chosen);
   std::error_code ec;
-  // The tender description's two messages have always differed from the others'.
+  // The tender description's two messages have always differed from the others': warnings, and
+  // worded apart.
   if (!fs::is_regular_file(source, ec)) {
-    ui_.info(info.tenderMode ? "文件【" + chosen + "不存在" : "文件【" + chosen + "】不存在。");
+    if (info.tenderMode)
+      ui_.warn("文件【" + chosen + "不存在");
+    else
+      ui_.info("文件【" + chosen + "】不存在。");
     return;
   }
   if (strcasecmp(source.extension().c_str(), ".pdf") != 0) {
-    ui_.info(info.tenderMode ? "不支持的文件格式，请导入PDF文件" : "不支持的文件格式，请导入PDF文件。");
+    if (info.tenderMode)
+      ui_.warn("不支持的文件格式，请导入PDF文件");
+    else
+      ui_.info("不支持的文件格式，请导入PDF文件。");
     return;
   }
   const fs::path target = file(a);

@@ -29,6 +29,7 @@ class QuietUi : public SilentUi {
  public:
   explicit QuietUi(UiPort& inner) : inner_(inner) {}
   void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
+  void warn(const std::string& t, const std::string& c) override { inner_.warn(t, c); }
   DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
   DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
   DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {

@@ -35,6 +35,7 @@ class AnsweringUi : public UiPort {
   AnsweringUi(UiPort& inner, std::string file, std::string folder)
       : inner_(inner), file_(std::move(file)), folder_(std::move(folder)) {}
   void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
+  void warn(const std::string& t, const std::string& c) override { inner_.warn(t, c); }
   DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
   DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
   DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {

@@ -254,14 +254,16 @@ TEST(FrameCommands, PreconditionsShowTheirMessages) {
     s.currentDocumentPdf = c.pdf;
     ScriptedUi ui;
     EXPECT_EQ(frameCommandMayRun(c.command, s, ui), c.runs);
-    const auto infos = ui.events(ScriptedUi::Kind::Info);
     if (!c.message) {
       EXPECT_TRUE(ui.events().empty());
       continue;
     }
-    ASSERT_EQ(infos.size(), 1u);
-    EXPECT_EQ(infos[0].text, c.message);
-    EXPECT_EQ(infos[0].caption, c.caption);
+    const auto shown = ui.events();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, c.message);
+    EXPECT_EQ(shown[0].caption, c.caption);
+    // The burn precondition is the one warning box among them.
+    EXPECT_EQ(shown[0].kind, std::string(c.caption) == "警告" ? ScriptedUi::Kind::Warning : ScriptedUi::Kind::Info);
   }
 }
 

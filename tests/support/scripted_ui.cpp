@@ -10,6 +10,7 @@ const char* kindName(ScriptedUi::Kind kind) {
   using K = ScriptedUi::Kind;
   switch (kind) {
     case K::Info: return "info";
+    case K::Warning: return "warning";
     case K::AskOkCancel: return "askOkCancel";
     case K::AskYesNo: return "askYesNo";
     case K::AskYesNoCancel: return "askYesNoCancel";
@@ -65,7 +66,7 @@ std::vector<ScriptedUi::Event> ScriptedUi::events(Kind kind) const {
 std::vector<std::string> ScriptedUi::messages() const {
   std::vector<std::string> out;
   for (const auto& e : events_)
-    if (e.kind == Kind::Info) out.push_back(e.text);
+    if (e.kind == Kind::Info || e.kind == Kind::Warning) out.push_back(e.text);
   return out;
 }
 
@@ -79,6 +80,10 @@ std::vector<std::string> ScriptedUi::questions() const {
 
 void ScriptedUi::info(const std::string& text, const std::string& caption) {
   events_.push_back({Kind::Info, text, caption, {}, {}, 0});
+}
+
+void ScriptedUi::warn(const std::string& text, const std::string& caption) {
+  events_.push_back({Kind::Warning, text, caption, {}, {}, 0});
 }
 
 DialogResult ScriptedUi::askOkCancel(const std::string& text, const std::string& caption) {

@@ -15,6 +15,7 @@ class ScriptedUi : public UiPort {
  public:
   enum class Kind {
     Info,
+    Warning,
     AskOkCancel,
     AskYesNo,
     AskYesNoCancel,
@@ -63,6 +64,7 @@ class ScriptedUi : public UiPort {
   void clear() { events_.clear(); }
 
   void info(const std::string& text, const std::string& caption = "提示") override;
+  void warn(const std::string& text, const std::string& caption = "提示") override;
   DialogResult askOkCancel(const std::string& text, const std::string& caption = "提示") override;
   DialogResult askYesNo(const std::string& text, const std::string& caption = "提示") override;
   DialogResult askYesNoCancel(const std::string& text, const std::string& caption = "提示") override;

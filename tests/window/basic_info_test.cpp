@@ -269,6 +269,8 @@ TEST(BasicInfoAttachments, MissingAndNonPdfFilesKeepThePreviousFile) {
     std::string expected = c.message;
     if (auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, chosen.string());
     EXPECT_EQ(t.ui.messages(), std::vector<std::string>{expected});
+    // The tender description's messages are warnings, the others' information.
+    EXPECT_EQ(t.ui.events(test::ScriptedUi::Kind::Warning).size(), c.a == Attachment::TenderDescription ? 1u : 0u);
     EXPECT_EQ(test::readBytes(t.pages.file(c.a)), "old");
     // The viewer has let go of the previous document.
     EXPECT_EQ(t.viewers[static_cast<int>(c.a)].calls, std::vector<std::string>{"close"});

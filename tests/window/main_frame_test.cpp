@@ -432,7 +432,8 @@ TEST_F(MainFrameTest, CommandsWithoutProjectOrPreconditionSayWhy) {
   mf->run(FrameCommand::TabSettings);
   mf->run(FrameCommand::Burn);
   EXPECT_EQ(ui.messages(), (std::vector<std::string>{"不处于二次开发状态下，不能进行列设置！", "请检查是否已经生成标书！"}));
-  EXPECT_EQ(ui.events(Kind::Info)[1].caption, "警告");
+  ASSERT_EQ(ui.events(Kind::Warning).size(), 1u);
+  EXPECT_EQ(ui.events(Kind::Warning)[0].caption, "警告");
 
   // The checks show the busy window around the check view, which opens bound to the project
   // window in the command's mode; the frame keeps one view and re-opens it for the other mode.
