@@ -26,7 +26,11 @@ ProjectChecks::ProjectChecks(AppContext& context, UiPort& ui)
 ProjectChecks::~ProjectChecks() = default;
 
 TCheckWindowModel* ProjectChecks::open(TfrmChild& window, bool calculation) {
-  return model_->open(checkProjectOf(window), calculation ? 0 : 1) ? model_.get() : nullptr;
+  return open(checkProjectOf(window), calculation);
+}
+
+TCheckWindowModel* ProjectChecks::open(const CheckProject& project, bool calculation) {
+  return model_->open(project, calculation ? 0 : 1) ? model_.get() : nullptr;
 }
 
 }  // namespace varnok

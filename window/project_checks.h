@@ -27,6 +27,8 @@ class ProjectChecks {
   // Opens the check window on the project window in calculation or normative mode; null, after
   // the message, when the mode's rules are missing.
   TCheckWindowModel* open(TfrmChild& window, bool calculation);
+  // The same for a project bound otherwise (the command line's project without a window).
+  TCheckWindowModel* open(const CheckProject& project, bool calculation);
 
  private:
   std::unique_ptr<TCalculatorManger> calculator_;

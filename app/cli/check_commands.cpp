@@ -175,15 +175,16 @@ void printResult(const TCheckWindowModel& model, int mode, bool asJson) {
   if (tree) printTree(*tree, 0);
 }
 
-// Runs the checks of a mode over a bound project; repairs the open sub-project after the run when
-// asked. Returns whether a repair was made.
-bool runChecks(AppContext& ctx, UiPort& ui, const fs::path& projectFolder, const CheckProject& project, int mode,
-               bool isTender, bool repair, bool asJson) {
-  auto calc = TCalculatorManger::withStandardModules();
-  TCheckManger manager(ctx.folders.exeDir, projectFolder, isTender, ui, *calc);
-  TCheckResultStore store;
-  TCheckWindowModel model(manager, *calc, store, ui, ctx.folders.exeDir, isTender, ctx.settings, ctx.busy);
-  if (!model.open(project, mode)) throw VarnokError("检查未能进行。");
+// Runs the checks of a mode over a bound project in a working folder, with the rules of the given
+// mode; repairs the open sub-project after the run when asked. Returns whether a repair was made.
+bool runChecks(AppContext ctx, UiPort& ui, const fs::path& workDir, bool isTender, const CheckProject& project,
+               int mode, bool repair, bool asJson) {
+  ctx.folders.workDir = workDir;
+  ctx.setInfo.IsTender = isTender;
+  ProjectChecks checks(ctx, ui);
+  TCheckWindowModel* opened = checks.open(project, mode == 0);
+  if (!opened) throw VarnokError("检查未能进行。");
+  TCheckWindowModel& model = *opened;
   model.run();
   bool repaired = false;
   if (repair) {
@@ -237,7 +238,7 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
         throw VarnokError("--area、--category、--nature、--password 只用于命令行给出的工程。");
       auto w = resume(ctx, ui, cliHooks(ui));
       if (!subProject->empty()) w->focusNode(&subProjectNode(*w, subProjectNumber(*subProject)));
-      if (runChecks(ctx, ui, ctx.folders.workDir, checkProjectOf(*w), m, isTender, *repair, *asJson)) keep(*w, ctx);
+      if (runChecks(ctx, ui, ctx.folders.workDir, isTender, checkProjectOf(*w), m, *repair, *asJson)) keep(*w, ctx);
       return;
     }
     if (!subProject->empty()) throw VarnokError("--subproject 只用于打开的工程。");
@@ -257,7 +258,7 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
     }
 
     HeadlessProject headless(work.path(), *area, *category, *nature);
-    if (!runChecks(ctx, ui, work.path(), headless.binding(), m, isTender, *repair, *asJson)) return;
+    if (!runChecks(ctx, ui, work.path(), isTender, headless.binding(), m, *repair, *asJson)) return;
     auto& repaired = *headless.subProjects().back();
     repaired.database().saveAll();
     if (isFolder) {
