@@ -6,6 +6,7 @@
 #include "fake_measurer.h"
 #include "reports/fr3_reader.h"
 #include "reports/report_framework.h"
+#include "shell/numbers.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 
