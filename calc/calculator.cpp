@@ -28,7 +28,8 @@ void TCalculator::publish(const std::string& table, const std::string& name, con
 
 void TCalculator::publish(const std::string& table, const std::string& name, const TGUID& guid,
                           const TDataItem* row, double value) {
-  manager_->AddVariable(table, name, row ? guid : TGUID{}, const_cast<TDataItem*>(row), formatGeneral(value));
+  // Rounding leftovers such as 1.1E-16 must not read as 1.1 in a rule.
+  manager_->AddVariable(table, name, row ? guid : TGUID{}, const_cast<TDataItem*>(row), formatDecimal(value));
 }
 
 std::unique_ptr<TCalculatorManger> TCalculatorManger::withStandardModules() {

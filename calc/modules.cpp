@@ -241,7 +241,8 @@ std::string normaliseQuantity(const std::string& text) {
   for (char c : upperCaseWide(text))
     if (c != '[' && c != ']') s += c;
   static constexpr const char* kTables[] = {"JZBF", "JDBF", "JSBF", "LSBF"};
-  for (const char* t : kTables) replaceAll(s, std::string(t) + ".HJ", std::string(t) + ".JAHJ + " + t + ".SBHJ");
+  // Bracketed, so that "JZBF.HJ*0.5" halves the whole sum and not only its equipment part.
+  for (const char* t : kTables) replaceAll(s, std::string(t) + ".HJ", std::string("(") + t + ".JAHJ + " + t + ".SBHJ)");
   for (const char* t : kTables) replaceAll(s, std::string(t) + ".AZHJ", std::string(t) + ".JAHJ");
   for (const char* t : kTables) replaceAll(s, std::string(t) + ".JAHJ", std::string("[") + t + ".JAHJ]");
   for (const char* t : kTables) replaceAll(s, std::string(t) + ".SBHJ", std::string("[") + t + ".SBHJ]");

@@ -4,6 +4,9 @@
 #include "data/records.h"
 #include "shell/numbers.h"
 
+#include <cmath>
+#include <limits>
+
 namespace varnok {
 
 RowKind rowKindOf(std::string_view typeText) {
@@ -75,5 +78,20 @@ double unitFactor(std::string_view unit) {
 bool isNumber(std::string_view text) { return tryParseDecimal(text).has_value(); }
 
 double numberOrZero(std::string_view text) { return tryParseDecimal(text).value_or(0); }
+
+std::int64_t wholeFen(double amount) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  if (std::isnan(amount)) return 0;
+  if (std::isinf(amount)) return amount > 0 ? kMax : -kMax;
+  std::int64_t fen = 0;
+  bool negative = false;
+  for (char c : formatFixed(amount, 2)) {
+    if (c == '-') negative = true;
+    if (c < '0' || c > '9') continue;
+    if (fen > (kMax - 9) / 10) return negative ? -kMax : kMax;
+    fen = fen * 10 + (c - '0');
+  }
+  return negative ? -fen : fen;
+}
 
 }  // namespace varnok

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the checks share. Texts of the records are compared on their stored GBK bytes,
 // which keeps the row loops free of code-page conversion.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,8 @@ double unitFactor(std::string_view unit);
 // Whether a text is a decimal number, and its value (0 when it is not one).
 bool isNumber(std::string_view text);
 double numberOrZero(std::string_view text);
+
+// An amount in whole fen as the documents print it with two decimals (999.994 is 99999).
+std::int64_t wholeFen(double amount);
 
 }  // namespace varnok

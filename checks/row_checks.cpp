@@ -147,7 +147,8 @@ VARNOK_QUANTITY_CHECK(TFBFXQDGCLKZ_ZG, K::Provisional)
 
 VARNOK_ROW_CHECK(TFBFXLXKZ, if (r.kind == K::None) found(r, r.item.getText(fbfx::Type));)
 
-// Prices within their limits with a tolerance of 0.01 on either side.
+// Prices within their limits, compared in whole fen as the documents print them: one fen below
+// the floor is always reported, a price equal to a limit never.
 class TPriceControl : public TItemTableCheck {
  public:
   TPriceControl(const TCheckConfigItem& rule, const SubProjectList* subProjects, IChildD* window, CheckEnv env,
@@ -158,8 +159,8 @@ class TPriceControl : public TItemTableCheck {
   void checkRow(const Row& r) override {
     if (!oneOf(r.kind, {K::Bill, K::BillFee})) return;
     const double price = r.get(price_), upper = r.get(upper_), lower = r.get(lower_);
-    if (upper != 0 && price - upper > 0.01) found(r, num(price), num(upper));
-    if (lower != 0 && lower - price > 0.01) found(r, num(price), num(lower));
+    if (upper != 0 && wholeFen(price) > wholeFen(upper)) found(r, num(price), num(upper));
+    if (lower != 0 && wholeFen(price) < wholeFen(lower)) found(r, num(price), num(lower));
   }
 
  private:

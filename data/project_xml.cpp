@@ -19,15 +19,6 @@ namespace {
 
 constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Reading keeps going past a damaged file; writing must not replace one.
 bool tryLoad(pugi::xml_document& doc, const fs::path& file) {
   std::error_code ec;
@@ -55,15 +46,16 @@ void save(pugi::xml_document& doc, const fs::path& file) {
   writeFileSafely(file, out.str());
 }
 
-// Deletes the last child element of root named `name` (ignoring case), then appends a fresh one.
-pugi::xml_node replaceLastList(pugi::xml_node root, std::string_view name) {
-  for (auto n = root.last_child(); n; n = n.previous_sibling()) {
-    if (n.type() == pugi::node_element && sameNameIgnoringCase(n.name(), name)) {
-      root.remove_child(n);
-      break;
-    }
-  }
-  return root.append_child(std::string(name).c_str());
+// A fresh, empty list element in the place of the one the readers take (the root's first child of
+// exactly that name), so that what is saved is what is read next; appended when there is none.
+// Other elements of the name stay as they are: a damaged file loses nothing by being saved.
+pugi::xml_node replaceReadList(pugi::xml_node root, std::string_view name) {
+  const std::string element(name);
+  const auto read = root.child(element.c_str());
+  if (!read) return root.append_child(element.c_str());
+  const auto fresh = root.insert_child_before(element.c_str(), read);
+  root.remove_child(read);
+  return fresh;
 }
 
 // A value every attribute of a list element must have; a missing one spoils the element.
@@ -145,7 +137,7 @@ bool TJBXXXmlDataList::loadFromXml(const fs::path& file) {
 
 void TJBXXXmlDataList::saveToXml(const fs::path& file) const {
   auto doc = loadForWriting(file);
-  auto listNode = replaceLastList(doc.document_element(), "jbxxs");
+  auto listNode = replaceReadList(doc.document_element(), "jbxxs");
   for (int i = 0; i < count(); ++i) {
     const auto& item = this->item(i);
     auto n = listNode.append_child("jbxx");
@@ -173,7 +165,7 @@ bool TQTZYXMXmlDataList::loadFromXml(const fs::path& file) {
 
 void TQTZYXMXmlDataList::saveToXml(const fs::path& file) const {
   auto doc = loadForWriting(file);
-  auto listNode = replaceLastList(doc.document_element(), "qtzyxms");
+  auto listNode = replaceReadList(doc.document_element(), "qtzyxms");
   for (int i = 0; i < count(); ++i) {
     const auto& item = this->item(i);
     auto n = listNode.append_child("qtzyxm");
@@ -230,7 +222,7 @@ std::vector<SubProjectEntry> readSubProjectList(const fs::path& file) {
 
 void writeSubProjectList(const fs::path& file, const std::vector<SubProjectEntry>& entries) {
   auto doc = loadForWriting(file);
-  auto listNode = replaceLastList(doc.document_element(), "sprjs");
+  auto listNode = replaceReadList(doc.document_element(), "sprjs");
   for (const auto& e : entries) {
     auto n = listNode.append_child("sprj");
     n.append_attribute("sprjguid") = e.sprjguid.c_str();

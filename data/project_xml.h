@@ -29,7 +29,7 @@ class TJBXXXmlDataList : public TJBXXDataList {
   // True when at least one element was read completely. A missing or unreadable file, or a file
   // without "jbxxs", leaves the list as it is.
   bool loadFromXml(const std::filesystem::path& file);
-  // Replaces the last "jbxxs" element of the file (creating the file when missing). Raises
+  // Replaces the "jbxxs" element that loading reads (creating the file when missing). Raises
   // VarnokError when the file exists but is not XML, so a damaged file is never overwritten.
   void saveToXml(const std::filesystem::path& file) const;
 };
@@ -80,7 +80,8 @@ struct SubProjectEntry {
 // The "sprj" elements of the first "sprjs" of the file (created when missing), in order; a
 // missing attribute reads as empty.
 std::vector<SubProjectEntry> readSubProjectList(const std::filesystem::path& file);
-// Replaces the last "sprjs" element with one holding the entries; other elements stay as they are.
+// Replaces the "sprjs" element the reading takes with one holding the entries; other elements stay
+// as they are.
 void writeSubProjectList(const std::filesystem::path& file, const std::vector<SubProjectEntry>& entries);
 
 // The "filename" attributes of the "qtzyxm" elements of the first "qtzyxms", in order (empty

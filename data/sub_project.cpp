@@ -21,6 +21,8 @@ TSPrjData::TSPrjData(SubProjectHost* window, bool bound, int index, fs::path fil
   if (bound_ && name_.empty() && window_) name_ = window_->defaultSubProjectName();
   if (fileName_.empty() && !guid_.empty()) {
     if (!window_) throw VarnokError("子项目没有所属的工程窗口");
+    // The GUID becomes a file name: anything but a GUID could lead out of the working folder.
+    if (!parseGuid(guid_)) throw VarnokError(fmt::format("子项目标识无效：{}", guid_));
     fileName_ = window_->workDir() / (guid_ + ".dat");
   }
   if (fileName_.empty()) throw VarnokError("子项目没有表文件");

@@ -274,6 +274,26 @@ void TFileIO::writeTables(std::span<const Table> tables, const std::function<voi
   }
   h.counter += static_cast<std::int32_t>(tables.size());
 
+  // A damaged or foreign file may hold a table in several blocks. Reading joined them into one
+  // list; that list goes into the first of its entries and the others go, or every save would
+  // double the table.
+  {
+    std::vector<bool> placed(tables.size(), false);
+    std::vector<DirEntry> kept;
+    kept.reserve(h.entries.size());
+    for (const auto& e : h.entries) {
+      bool duplicate = false;
+      for (size_t t = 0; t < tables.size(); ++t) {
+        if (e.name() != tables[t].code) continue;
+        duplicate = placed[t];
+        placed[t] = true;
+        break;
+      }
+      if (!duplicate) kept.push_back(e);
+    }
+    h.entries = std::move(kept);
+  }
+
   // Which table each entry gets (none: the old block is carried over), and the new extents.
   std::vector<std::optional<size_t>> source(h.entries.size());
   std::vector<std::int64_t> oldOffsets(h.entries.size());

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "package/zip_reader.h"
+#include "shell/encoding.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -95,7 +96,6 @@ bool unpackPayload(const fs::path& archivePath, const fs::path& target, std::str
   archive_read_support_format_7zip(a.get());
   archive_read_support_format_zip(a.get());
   archive_read_support_filter_all(a.get());
-  archive_read_set_options(a.get(), "zip:hdrcharset=CP936");
   try {
     if (archive_read_open_filename(a.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK)
       throw Failure(archive_error_string(a.get()) ? archive_error_string(a.get()) : "无法打开压缩文件");
@@ -106,8 +106,10 @@ bool unpackPayload(const fs::path& archivePath, const fs::path& target, std::str
       const int rc = archive_read_next_header(a.get(), &entry);
       if (rc == ARCHIVE_EOF) break;
       if (rc < ARCHIVE_WARN) throw Failure(archive_error_string(a.get()) ? archive_error_string(a.get()) : "压缩文件损坏");
-      const char* utf8 = archive_entry_pathname_utf8(entry);
-      const std::string name = utf8 ? utf8 : (archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "");
+      // Zip names come as stored unless flagged UTF-8: tools on Chinese Windows store GBK, others
+      // UTF-8 without saying so. Valid UTF-8 is taken as UTF-8, anything else as GBK.
+      const char* stored = archive_entry_pathname(entry);
+      const std::string name = utf8OrGbkToUtf8(stored ? stored : "");
       const std::string safe = safeEntryPath(name);
       if (safe.empty()) throw Failure("压缩文件中的文件名不安全：" + name);
       const fs::path path = target / safe;

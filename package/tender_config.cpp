@@ -16,25 +16,13 @@ namespace varnok {
 namespace fs = std::filesystem;
 namespace {
 
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-// The tender platform writes GB2312 as often as UTF-8; the XML reader only knows the latter, so
-// a declared Chinese code page is converted first.
+// The tender platform writes GB2312 as often as UTF-8, now and then UTF-16, and not always with a
+// declaration; the XML reader gets UTF-8 whatever came, so every text taken from it is UTF-8.
 pugi::xml_document loadXml(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw VarnokError(fmt::format("无法读取{}", file.filename().string()));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string head = lower(bytes.substr(0, std::min<std::size_t>(bytes.size(), 200)));
-  const auto declEnd = head.find("?>");
-  if (head.rfind("<?xml", 0) == 0 && declEnd != std::string::npos) {
-    const std::string decl = head.substr(0, declEnd);
-    if (decl.find("gb2312") != std::string::npos || decl.find("gbk") != std::string::npos ||
-        decl.find("gb18030") != std::string::npos)
-      bytes = gbkToUtf8(bytes);
-  }
+  const std::string bytes = xmlBytesToUtf8(
+      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   pugi::xml_document doc;
   const auto result = doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
   if (!result || !doc.document_element())

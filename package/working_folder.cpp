@@ -31,7 +31,10 @@ std::vector<PackItem> packageItems(const fs::path& workDir, bool isTender, const
   };
   for (const auto& sprj : readSubProjectList(xml))
     if (!sprj.sprjfilename.empty()) add(checked(sprj.sprjfilename));
-  for (const auto& name : specialtyFileNames(xml)) add(checked(name));
+  // A specialty item's name with a folder part names no file of the project: it is left out like a
+  // name whose file does not exist, and the window says so when the project opens.
+  for (const auto& name : specialtyFileNames(xml))
+    if (isPlainFileName(name)) add(name);
   add(kProjectXmlName);
   add("Info.ini");
   return items;

@@ -31,19 +31,6 @@ constexpr std::size_t kChunk = 256 * 1024;
   throw ZipError(ZipError::Kind::NotAnArchive, "不是有效的压缩文件：" + why);
 }
 
-bool isValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
-    if (n == 9 || (n == 1 && c < 0xC2) || i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 // Names from Chinese Windows are GBK without the UTF-8 flag; Info-ZIP adds the UTF-8 name in an
 // extra field that is only trusted while its CRC still matches the stored name.
 std::string decodeName(std::string_view raw, std::uint16_t flags, std::string_view extra) {

@@ -311,8 +311,8 @@ void TFeeCalReport::buildDataSets() {
     t.set(r, "费率名称", it.getText(flsz::Name));
     t.set(r, "措施费上限", numberOrNull(it.getDouble(flsz::MeasuresUpper)));
     t.set(r, "措施费下限", numberOrNull(it.getDouble(flsz::MeasuresLower)));
-    t.set(r, "管理费", numberOrNull(it.getDouble(flsz::IndirectFee)));
-    t.set(r, "规费", numberOrNull(it.getDouble(flsz::MeasuresFee)));
+    t.set(r, "管理费", numberOrNull(it.getDouble(flsz::MeasuresFee)));
+    t.set(r, "规费", numberOrNull(it.getDouble(flsz::IndirectFee)));
     t.set(r, "利润", numberOrNull(it.getDouble(flsz::ProfitFee)));
     t.set(r, "税金", numberOrNull(it.getDouble(flsz::TaxesFee)));
     t.set(r, "单价优惠", numberOrNull(it.getDouble(flsz::PriceDiscount)));

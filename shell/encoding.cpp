@@ -114,6 +114,97 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+bool isValidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n;
+    std::uint32_t cp, least;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1, cp = c & 0x1Fu, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2, cp = c & 0x0Fu, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3, cp = c & 0x07u, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::string utf8OrGbkToUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  return gbkToUtf8(bytes);
+}
+
+namespace {
+
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size() * 3 / 2);
+  auto unit = [&](size_t i) -> std::uint32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? (a << 8u) | b : (b << 8u) | a;
+  };
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::uint32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    appendUtf8(out, cp);
+  }
+  if (bytes.size() % 2 != 0) appendUtf8(out, 0xFFFD);
+  return out;
+}
+
+// The value of encoding="..." in an XML declaration at the start of the text, in lower case.
+std::string declaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 5) != "<?xml") return {};
+  const auto end = bytes.find("?>");
+  if (end == std::string_view::npos) return {};
+  std::string decl(bytes.substr(0, end));
+  for (auto& c : decl)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  auto at = decl.find("encoding");
+  if (at == std::string::npos) return {};
+  at = decl.find_first_of("\"'", at);
+  if (at == std::string::npos) return {};
+  const auto close = decl.find(decl[at], at + 1);
+  return close == std::string::npos ? std::string() : decl.substr(at + 1, close - at - 1);
+}
+
+}  // namespace
+
+std::string xmlBytesToUtf8(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return utf8OrGbkToUtf8(bytes.substr(3));
+  if (bytes.substr(0, 2) == "\xFF\xFE") return utf16ToUtf8(bytes.substr(2), false);
+  if (bytes.substr(0, 2) == "\xFE\xFF") return utf16ToUtf8(bytes.substr(2), true);
+  // UTF-16 without a byte-order mark still starts with "<?" in two-byte units.
+  if (bytes.substr(0, 4) == std::string_view("<\0?\0", 4)) return utf16ToUtf8(bytes, false);
+  if (bytes.substr(0, 4) == std::string_view("\0<\0?", 4)) return utf16ToUtf8(bytes, true);
+  const std::string encoding = declaredEncoding(bytes);
+  if (encoding == "gb2312" || encoding == "gbk" || encoding == "gb18030" || encoding == "cp936" ||
+      encoding == "x-gbk" || encoding == "windows-936")
+    return gbkToUtf8(bytes);
+  return utf8OrGbkToUtf8(bytes);
+}
+
 std::string_view gbkPrefix(std::string_view gbk, std::size_t maxBytes) {
   if (gbk.size() <= maxBytes) return gbk;
   size_t i = 0;

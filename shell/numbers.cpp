@@ -68,9 +68,9 @@ void incrementLastDigit(std::string& s) {
   s.insert(s.begin(), '1');
 }
 
-}  // namespace
-
-std::string formatGeneral(double value) {
+// Shortest text with 15 significant digits; exponent form from 1E15 up, and below 0.00001 too
+// unless smallAsExponent is off.
+std::string formatDigits(double value, bool smallAsExponent) {
   if (!std::isfinite(value)) return nonFinite(value);
   if (value == 0) return "0";
 
@@ -89,7 +89,7 @@ std::string formatGeneral(double value) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out = negative ? "-" : "";
-  if (exponent >= kGeneralDigits || exponent < -5) {
+  if (exponent >= kGeneralDigits || (smallAsExponent && exponent < -5)) {
     out += digits[0];
     if (digits.size() > 1) {
       out += '.';
@@ -113,6 +113,12 @@ std::string formatGeneral(double value) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string formatGeneral(double value) { return formatDigits(value, true); }
+
+std::string formatDecimal(double value) { return formatDigits(value, false); }
 
 std::string formatFixed(double value, int decimals) {
   if (!std::isfinite(value)) return nonFinite(value);

@@ -14,6 +14,9 @@ constexpr double kNotSetDouble = -2147483648.0;
 // exponent form ("1E15", "1.5E15", "1E-6") when the integer part has more than 15 digits
 // or the magnitude is below 0.00001. Never depends on the locale.
 std::string formatGeneral(double value);
+// As formatGeneral, but small magnitudes stay in plain decimals ("0.000000000000113686837721616"),
+// so that a reader that knows no exponent still gets the value's size right.
+std::string formatDecimal(double value);
 
 // Fixed form with exactly `decimals` digits after the point, halves rounded away from zero
 // (as the report format "0.00" does).

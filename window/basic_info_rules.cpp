@@ -43,11 +43,12 @@ void setEnabled(Widget& layout, std::string_view name, bool on) {
 }  // namespace
 
 BasicInfoColumns basicInfoColumns(const TDataControl& binding) {
-  return {boundColumn(binding, "引用号"), boundColumn(binding, "内容")};
+  return {boundColumn(binding, "引用号"), boundColumn(binding, "内容"), boundColumn(binding, "必填项")};
 }
 
-bool acceptBasicInfoContent(std::string_view reference, std::string_view text, UiPort& ui) {
-  if (reference == kBidBondRef) return tryParseDecimal(text).has_value();
+bool acceptBasicInfoContent(std::string_view reference, std::string_view text, UiPort& ui, bool required) {
+  if (reference == kBidBondRef)
+    return tryParseDecimal(text).has_value() || (!required && text.find_first_not_of(" \t") == std::string_view::npos);
   if (reference == kBidPeriodRef || reference == kQualityTargetRef) {
     if (utf8ToGbk(text).size() < kLongTextLimit) return true;
     ui.info("该行最多输入255个字符！");
@@ -57,9 +58,11 @@ bool acceptBasicInfoContent(std::string_view reference, std::string_view text, U
 }
 
 bool editBasicInfoCell(GridModel& grid, const BasicInfoColumns& columns, int row, int column, std::string text,
-                       UiPort& ui) {
+                       UiPort& ui, std::string_view requiredSide) {
+  const bool required =
+      !requiredSide.empty() && columns.required >= 0 && grid.cell(row, columns.required) == requiredSide;
   if (column == columns.content && columns.reference >= 0 &&
-      !acceptBasicInfoContent(grid.cell(row, columns.reference), text, ui))
+      !acceptBasicInfoContent(grid.cell(row, columns.reference), text, ui, required))
     return false;
   return grid.edit(row, column, std::move(text));
 }
@@ -85,9 +88,13 @@ BasicInfoTabState basicInfoTabState(const Settings& settings, bool tender) {
 
 void applyBasicInfoTabState(Widget& layout, const BasicInfoTabState& s) {
   setVisible(layout, "Panel2", s.lookupPanelVisible);
-  setVisible(layout, "CxTSZBDirections", s.descriptionPagesVisible);
-  setVisible(layout, "CxTSTBStatment", s.descriptionPagesVisible);
-  setVisible(layout, "CXTSTBHFL", s.appendixPageVisible);
+  // The pages only ever hide here: whether a page shows at all is the window configuration's, which
+  // runs again and again (new sub-project, design mode, tab dialog) and this after it each time.
+  if (!s.descriptionPagesVisible) {
+    setVisible(layout, "CxTSZBDirections", false);
+    setVisible(layout, "CxTSTBStatment", false);
+  }
+  if (!s.appendixPageVisible) setVisible(layout, "CXTSTBHFL", false);
   setEnabled(layout, "CxBtnGetManagerFromPT", s.lookupsEnabled);
   setEnabled(layout, "CxBtnGetQualificationFormPT", s.lookupsEnabled);
   for (Attachment a : kAttachments) {

@@ -107,7 +107,7 @@ void TDataControl::fillCells(const TDataItem& item, std::vector<std::string>& ce
       case FieldKind::LongText: cell = item.getText(*f.field); break;
       case FieldKind::Number: {
         const double v = item.getDouble(*f.field);
-        if (v == f.blank)
+        if (v == f.blank || v == kNotSetDouble)
           cell.clear();
         else
           cell = formatGeneral(v);
@@ -115,7 +115,7 @@ void TDataControl::fillCells(const TDataItem& item, std::vector<std::string>& ce
       }
       case FieldKind::Integer: {
         const int v = item.getInt(*f.field);
-        if (f.emptyWhenZero && v == 0)
+        if ((f.emptyWhenZero && v == 0) || v == kNotSet)
           cell.clear();
         else
           cell = std::to_string(v);
@@ -129,13 +129,18 @@ void TDataControl::fillCells(const TDataItem& item, std::vector<std::string>& ce
     cells[static_cast<size_t>(uidPos_)] = guidToString(item.uid());
 }
 
-void TDataControl::takeCells(int row, TDataItem& item) const {
+void TDataControl::takeCells(int row, TDataItem& item, bool known) const {
   const auto& g = *grid_;
   for (size_t i = 0; i < vocabulary_.size(); ++i) {
     const int pos = fieldPos_[i];
     if (!validPosition(pos)) continue;
     const auto& f = vocabulary_[i];
     const auto& cell = g.cell(row, pos);
+    // An unset number shows as an empty cell; a known row left empty keeps it unset.
+    if (known && cell.empty() &&
+        ((f.kind == FieldKind::Number && item.getDouble(*f.field) == kNotSetDouble) ||
+         (f.kind == FieldKind::Integer && item.getInt(*f.field) == kNotSet)))
+      continue;
     switch (f.kind) {
       case FieldKind::Text: item.setRawText(*f.field, gbkPrefix(utf8ToGbk(cell), static_cast<size_t>(f.width))); break;
       case FieldKind::LongText: item.setText(*f.field, cell); break;
@@ -181,13 +186,15 @@ void TDataControl::SaveRows() {
     for (const auto& it : old) byUid.emplace(std::string_view(reinterpret_cast<const char*>(it->data()), 16), it.get());
   for (int r = 0; r < g.rowCount(); ++r) {
     auto item = list_->newItem();
+    bool known = false;
     if (keyed) {
       const auto uid = parseGuid(g.cell(r, uidPos_));
       const auto found = uid ? byUid.find(std::string_view(reinterpret_cast<const char*>(uid->bytes.data()), 16))
                              : byUid.end();
-      if (found != byUid.end()) std::memcpy(item->data(), found->second->data(), item->size());
+      known = found != byUid.end();
+      if (known) std::memcpy(item->data(), found->second->data(), item->size());
     }
-    takeCells(r, *item);
+    takeCells(r, *item, known);
     rowSaved(r, *item);
     list_->append(std::move(item));
   }

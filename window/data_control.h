@@ -58,7 +58,8 @@ class TDataControl {
   // Deletes, clears or keeps one row; returns whether it was removed.
   bool deleteRow(int row);
   void fillCells(const TDataItem& item, std::vector<std::string>& cells) const;
-  void takeCells(int row, TDataItem& item) const;
+  // known: item holds the row's old record, whose unset numbers an empty cell leaves unset.
+  void takeCells(int row, TDataItem& item, bool known) const;
 
   BindingKind kind_;
   std::span<const BoundField> vocabulary_;

@@ -203,13 +203,15 @@ void loadTemplates(const TemplateTargets& t, const std::filesystem::path& exeDir
   if (t.summary) loadTemplateQuietly(*t.summary, folder / "工程汇总.GCHZ");
   if (t.otherItems) loadTemplateQuietly(*t.otherItems, folder / "其他项目.QTXM");
   if (t.sporadicWork) loadTemplateQuietly(*t.sporadicWork, folder / "零星工作项目.LXXM");
-  if (t.fillRateOptions && std::filesystem::is_regular_file(exeDir / "费率设置.ini", ec))
-    t.fillRateOptions(exeDir / "费率设置.ini");
   if (flszZy) {
     if (t.hideRateOptions) t.hideRateOptions();
   } else if (t.rates) {
     loadTemplateQuietly(*t.rates, folder / "费率设置.FL");
   }
+  // After the rate template, so that a new project shows the option file's rates at once and not
+  // only once it is reopened.
+  if (t.fillRateOptions && std::filesystem::is_regular_file(exeDir / "费率设置.ini", ec))
+    t.fillRateOptions(exeDir / "费率设置.ini");
 }
 
 }  // namespace varnok

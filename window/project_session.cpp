@@ -159,7 +159,6 @@ void TfrmChild::addBindings(TSPrjData& sprj) {
 
 void TfrmChild::created() {
   applyWindowConfiguration();
-  applyBasicInfoTabState(layout_, basicInfoTabState(ctx_.settings, mode_.tender));
 
   rebuildTree();
   notifyMainFrame(kChildCreatedMessage, 1, 0);
@@ -176,6 +175,7 @@ void TfrmChild::created() {
 }
 
 void TfrmChild::openExisting(const std::string& fileName) {
+  warnUnpackedSpecialtyFiles();
   loadDescriptions();
   RefreshGrids();
   if (ctx_.settings.FLSZ_ZY)
@@ -204,6 +204,14 @@ void TfrmChild::openNew() {
   if (auto* p = tree_.projectNode()) p->expanded = true;
   focusNode(tree_.basicInfoNode());
   fileName_ = attributes().ProjectName;
+}
+
+void TfrmChild::warnUnpackedSpecialtyFiles() {
+  std::string names;
+  for (const auto& name : specialtyFileNames(workDir() / kProjectXmlName))
+    if (!isPlainFileName(name)) names += (names.empty() ? "" : "、") + name;
+  if (!names.empty())
+    ui_.warn(fmt::format("其他专业项目的文件名“{}”含有文件夹，保存工程时不会打包这些文件。", names), "提示");
 }
 
 void TfrmChild::loadDescriptions() {
@@ -254,14 +262,11 @@ RateColumns TfrmChild::rateColumns() const {
 }
 
 void TfrmChild::fillRateOptionsFrom(const fs::path& optionFile) {
-  RateChoiceLists boxes;
+  RateChoiceLists boxes{rate_.natureChoices, rate_.categoryChoices, rate_.areaChoices};
   varnok::fillRateOptions(boxes, grid(kRateGrid), rateColumns(), optionFile);
-  auto append = [](std::vector<std::string>& to, std::vector<std::string>& from) {
-    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-  };
-  append(rate_.natureChoices, boxes.natures);
-  append(rate_.categoryChoices, boxes.categories);
-  append(rate_.areaChoices, boxes.areas);
+  rate_.natureChoices = std::move(boxes.natures);
+  rate_.categoryChoices = std::move(boxes.categories);
+  rate_.areaChoices = std::move(boxes.areas);
 }
 
 void TfrmChild::setProjectNature(const std::string& text) {
@@ -279,7 +284,8 @@ void TfrmChild::setConstructionArea(const std::string& text) {
 bool TfrmChild::editCell(GridModel& g, int row, int column, std::string text) {
   if (&g != &grid(kBasicInfoGrid)) return g.edit(row, column, std::move(text));
   if (!g.canEdit(row, column)) return false;
-  return editBasicInfoCell(g, basicInfoColumns(*projectBasicInfo_), row, column, std::move(text), ui_);
+  return editBasicInfoCell(g, basicInfoColumns(*projectBasicInfo_), row, column, std::move(text), ui_,
+                           mode_.tender ? "招标" : "投标");
 }
 
 bool TfrmChild::getManagerFromPlatform(LookupServices& services) {
@@ -305,6 +311,7 @@ void TfrmChild::applyWindowConfiguration() {
     applyColumns(*g, bindings, gridColumns_, columnMode);
   }
   applyWindowConfig(layout_, IniFile(ctx_.folders.exeDir / "Config.ini"), mode_);
+  applyBasicInfoTabState(layout_, basicInfoTabState(ctx_.settings, mode_.tender));
 }
 
 void TfrmChild::applyEditingPermissions() {

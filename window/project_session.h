@@ -253,6 +253,8 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   void construct();
   void created();
   void openExisting(const std::string& fileName);
+  // Specialty items whose file name has a folder part are left out of every package; said once.
+  void warnUnpackedSpecialtyFiles();
   void openNew();
   void makeCurrent(int index);
   SubProjectBindings& current() { return *bindings_.at(static_cast<size_t>(current_)); }

@@ -13,12 +13,15 @@ int boundColumn(const TDataControl& binding, std::string_view field) {
   return pos == TDataControl::kUnbound ? -1 : pos;
 }
 
-// Every row's cell in `column` := [section] of the row's 费率ID.
+// The cell in `column` of every row whose 费率ID the section names := that value. Rows the file does
+// not know (rates imported from an interface file have no 费率ID) keep their own rates.
 void fillColumn(GridModel& grid, const RateColumns& columns, int column, const IniFile& optionFile,
                 const std::string& section) {
   if (column < 0 || columns.rateId < 0) return;
-  for (int row = 0; row < grid.rowCount(); ++row)
-    grid.setCell(row, column, optionFile.readString(section, grid.cell(row, columns.rateId)));
+  for (int row = 0; row < grid.rowCount(); ++row) {
+    const std::string& id = grid.cell(row, columns.rateId);
+    if (!id.empty() && optionFile.hasKey(section, id)) grid.setCell(row, column, optionFile.readString(section, id));
+  }
 }
 
 }  // namespace
@@ -47,10 +50,8 @@ void fillRateOptions(RateChoiceLists& boxes, GridModel& rateGrid, const RateColu
                      const fs::path& optionFile) {
   const IniFile options(optionFile);
   if (!options.exists()) return;
-  auto read = readRateChoiceLists(options);
-  boxes.natures.insert(boxes.natures.end(), read.natures.begin(), read.natures.end());
-  boxes.categories.insert(boxes.categories.end(), read.categories.begin(), read.categories.end());
-  boxes.areas.insert(boxes.areas.end(), read.areas.begin(), read.areas.end());
+  // The boxes offer the file's choices once, however often the file is applied.
+  boxes = readRateChoiceLists(options);
   GridUpdate update(rateGrid);
   fillColumn(rateGrid, columns, columns.management, options, "管理费");
   fillColumn(rateGrid, columns, columns.fees, options, "规费");

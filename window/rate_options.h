@@ -38,17 +38,17 @@ struct RateChoiceLists {
 };
 RateChoiceLists readRateChoiceLists(const IniFile& optionFile);
 
-// Fill rate options, without the project's choices: the choices are appended to the three lists,
-// and every rate row's 管理费, 规费 and 利润 come from the sections of those names by the row's
-// 费率ID (empty when the key is missing). A missing option file changes nothing.
+// Fill rate options, without the project's choices: the three lists become the file's choices,
+// and the 管理费, 规费 and 利润 of every rate row whose 费率ID the sections of those names hold come
+// from there; other rows keep theirs. A missing option file changes nothing.
 void fillRateOptions(RateChoiceLists& boxes, GridModel& rateGrid, const RateColumns& columns,
                      const std::filesystem::path& optionFile);
 
-// 工程性质 changed to a non-empty text: 措施费上限 and 措施费下限 of every row from the sections
-// text + "(上)" and text + "(下)".
+// 工程性质 changed to a non-empty text: 措施费上限 and 措施费下限 of every row the sections
+// text + "(上)" and text + "(下)" name.
 void applyProjectNature(GridModel& rateGrid, const RateColumns& columns, const IniFile& optionFile,
                         std::string_view nature);
-// 计税施工地区 changed to a non-empty text: 税金 of every row from the section of that area.
+// 计税施工地区 changed to a non-empty text: 税金 of every row the section of that area names.
 void applyConstructionArea(GridModel& rateGrid, const RateColumns& columns, const IniFile& optionFile,
                            std::string_view area);
 

@@ -191,6 +191,20 @@ double TExpressionParser::number(char& current) {
   }
   std::string digits = run.substr(0, end);
   if (digits.find_first_of("0123456789") == std::string::npos) return 0;
+  // A published total can carry an exponent ("1.5E15"); it belongs to the number when the run was
+  // one whole decimal and digits follow, optionally signed.
+  if (current == 'E' && end == run.size() && text_[pos_ - 2] != ' ' && pos_ < text_.size()) {
+    size_t e = pos_;
+    if (text_[e] == '+' || text_[e] == '-') ++e;
+    const size_t firstDigit = e;
+    while (e < text_.size() && text_[e] >= '0' && text_[e] <= '9') ++e;
+    if (e > firstDigit) {
+      digits += 'E';
+      digits.append(text_, pos_, e - pos_);
+      pos_ = e;
+      current = next();
+    }
+  }
   return checked(std::strtod(digits.c_str(), nullptr));
 }
 

@@ -9,7 +9,8 @@ namespace varnok {
 // The arithmetic of the rule files: bracketed variable names are replaced by their values and
 // the text is evaluated with + - * / ^ and parentheses. It never reports a syntax error: an
 // unusable character ends the evaluation, an unknown name counts as 0, and an arithmetic error
-// leaves the value at 0. One evaluator per text.
+// leaves the value at 0. A number may carry an exponent ("1.5E15", "1.1E-16"), as totals are
+// published with one. One evaluator per text.
 class TExpressionParser {
  public:
   explicit TExpressionParser(const TVariables* variables) : variables_(variables) {}

@@ -105,6 +105,8 @@ TEST(Calculator, OtherItemsTotalsPricesAndQuantities) {
   };
   const Case cases[] = {
       {"%", 2, "[jzbf.hj]", "0.02", "1050"},
+      {"%", 2, "JZBF.HJ*0.5", "0.02", "525"},
+      {"%", 2, "2*JZBF.HJ-50", "0.02", "2050"},
       {"元", 2, "JZBF.AZHJ*2", "2", "2000"},
       {" % ", 3, "[JZBF.JAHJ~]+5", "0.03", "1000"},
       {"%", 4, "[QTXM.HJ]+1", "0.04", "0"},
@@ -138,9 +140,9 @@ TEST(Calculator, OtherItemsTotalsPricesAndQuantities) {
 }
 
 TEST(Calculator, QuantityNormalisationBracketsOnlyTheItemTotals) {
-  EXPECT_EQ(normaliseQuantity("[jzbf.hj]"), "[JZBF.JAHJ] + [JZBF.SBHJ]");
+  EXPECT_EQ(normaliseQuantity("[jzbf.hj]"), "([JZBF.JAHJ] + [JZBF.SBHJ])");
   EXPECT_EQ(normaliseQuantity("LSBF.AZHJ+[QTXM.HJ]"), "[LSBF.JAHJ]+QTXM.HJ");
-  EXPECT_EQ(normaliseQuantity("JDBF.HJ*0.1"), "[JDBF.JAHJ] + [JDBF.SBHJ]*0.1");
+  EXPECT_EQ(normaliseQuantity("JDBF.HJ*0.1"), "([JDBF.JAHJ] + [JDBF.SBHJ])*0.1");
 }
 
 TEST(Calculator, SporadicWorkGroups) {

@@ -109,7 +109,8 @@ TEST(EvalCommand, PrintsTheValue) {
     std::string args, out;
   };
   for (const auto& c : {Case{"eval '[A]*2+[b]' --var A=3 --var B=1", "7\n"}, Case{"eval '2^3^2'", "512\n"},
-                        Case{"eval '(0-8)^(1/3)'", "0\n运算出错，结果按 0 计。\n"}}) {
+                        Case{"eval '(0-8)^(1/3)'", "0\n运算出错，结果按 0 计。\n"},
+                        Case{"eval '[T]+1' --var T=1.13686837721616E-13", "1.00000000000011\n"}}) {
     const auto r = cli(c.args);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, c.out) << c.args;

@@ -402,5 +402,24 @@ TEST(ComputedChecks, ExpressionRulesReportAndWriteBack) {
   }
 }
 
+TEST(ComputedChecks, RoundingLeftoversOfSectionSumsAreNoFinding) {
+  // 0.7 + 0.1 - 0.8 is -1.1E-16 in doubles; read up to its exponent it would be -1.11.
+  const double sections[][3] = {{0.7, 0.1, -0.8}, {0.3, 0.6, -0.9}, {1e-7, 0, 0}};
+  for (const auto& parts : sections) {
+    test::TempDir dir;
+    TVnDataBase db(dir / "s.dat");
+    addItem(db, JZ, "1").set(fbfx::Total, 0);
+    for (double part : parts) addItem(db, JZ, "2").set(fbfx::Total, part);
+    auto calc = TCalculatorManger::withStandardModules();
+    calc->Run(nullptr, db, {});
+    TCheckConfigItem rule{"Expression3", "建筑工程合计", "[JZBF.JAHJ]=[JZBF.JAHJ~]", false, "合计"};
+    test::CollectingSink sink;
+    TCheckFactory::standard().create(rule.CheckType, rule, nullptr, nullptr, {&sink, &calc->Variables(), true})->Check(db, {});
+    SCOPED_TRACE(parts[0]);
+    EXPECT_TRUE(sink.results.empty());
+    EXPECT_EQ(db.list(JZ).item(0).getDouble(fbfx::Total), 0);
+  }
+}
+
 }  // namespace
 }  // namespace varnok

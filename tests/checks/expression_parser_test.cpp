@@ -11,6 +11,7 @@ TVariables sampleVariables() {
   v.AddVariable("GCHZ", "B", TGUID{}, nullptr, "7");
   v.AddVariable("QTXM", "NEG", TGUID{}, nullptr, "-3");
   v.AddVariable("QTXM", "BIG", TGUID{}, nullptr, "1.5E15");
+  v.AddVariable("QTXM", "TINY", TGUID{}, nullptr, "1.13686837721616E-13");
   return v;
 }
 
@@ -38,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EvalCase{"2^3^2", 512}, EvalCase{"2^-1", 0}, EvalCase{"5{注释}+1", 6},
                     EvalCase{"5{comment}+1", 6}, EvalCase{"{注释}5+1", 0}, EvalCase{"1+2 +3", 6},
                     EvalCase{"1+2\t+3", 3}, EvalCase{"", 0}, EvalCase{"99999999999999.9", 99999999999999.9},
-                    EvalCase{"100000000000000", 0}, EvalCase{"[BIG]", 1.5}, EvalCase{"1+2x+5", 3},
+                    EvalCase{"100000000000000", 0}, EvalCase{"[BIG]", 0}, EvalCase{"[BIG]/1000", 1.5e12},
+                    EvalCase{"[TINY]+1", 1 + 1.13686837721616e-13}, EvalCase{"[TINY]*1000", 1.13686837721616e-10},
+                    EvalCase{"2E3", 2000}, EvalCase{"2e+3+1", 2001}, EvalCase{"2E-3", 0.002}, EvalCase{"2E", 2},
+                    EvalCase{"2E+", 2}, EvalCase{"2 E3", 2}, EvalCase{"1.5.5E3", 1.5}, EvalCase{"1E400", 0, false}, EvalCase{"1+2x+5", 3},
                     EvalCase{"abc", 0}, EvalCase{"12.34.56", 12.34}, EvalCase{"1.+1", 2}, EvalCase{".5*2", 1},
                     EvalCase{"..+4", 4}, EvalCase{"2*[NEG]", -3}, EvalCase{"[AB[JZBF.JAHJ]", 0},
                     EvalCase{"2^0.5*2^0.5", 2}, EvalCase{"0^0", 1}, EvalCase{"0^3", 0}, EvalCase{"2^10", 1024},

@@ -225,17 +225,29 @@ const RowCase kRowCases[] = {
        addItem(db, JZ, "部");
      },
      {{"JZBF", 1, "12", ""}, {"JZBF", 2, "", ""}, {"JZBF", 4, "部", ""}}},
-    {"construction price within its limits with tolerance", "FBJAFControl",
+    {"construction price within its limits in whole fen", "FBJAFControl",
      [](TVnDataBase& db) {
        priced(db, JZ, "8", 100.005, 100, 0);
-       priced(db, JZ, "8", 99.995, 100, 0);
+       priced(db, JZ, "8", 99.995, 100, 0);  // prints as 100.00
        priced(db, JZ, "8", 100, 100, 0);
        priced(db, JZ, "8", 99.5, 100, 0);
        priced(db, JZ, "9", 200.02, 0, 200);
        priced(db, JZ, "9", 200.005, 0, 200);
        priced(db, JZ, "7", 1, 100, 0);
+       priced(db, JZ, "8", 999.99, 1000, 0);
+       priced(db, JZ, "8", 1000, 1000, 1000);
+       priced(db, JZ, "8", 99999999.99, 100000000, 0);
+       priced(db, JZ, "8", 1000.01, 0, 1000);
+       priced(db, JZ, "8", 0.99, 1, 0);
+       priced(db, JZ, "8", 99.994, 100, 0);  // prints as 99.99
      },
-     {{"JZBF", 4, "99.5", "100"}, {"JZBF", 5, "200.02", "200"}}},
+     {{"JZBF", 4, "99.5", "100"},
+      {"JZBF", 5, "200.02", "200"},
+      {"JZBF", 8, "999.99", "1000"},
+      {"JZBF", 10, "99999999.99", "100000000"},
+      {"JZBF", 11, "1000.01", "1000"},
+      {"JZBF", 12, "0.99", "1"},
+      {"JZBF", 13, "99.994", "100"}}},
     {"equipment limits only in the electromechanical and metal tables", "FBSBFControl",
      [](TVnDataBase& db) {
        for (auto t : {JZ, JD, JS, CS})

@@ -164,7 +164,7 @@ TEST(ProjectXml, ListStaysAsItIsWithoutItsElementOrFile) {
   }
 }
 
-TEST(ProjectXml, SavingReplacesOnlyTheLastListElement) {
+TEST(ProjectXml, SavingReplacesTheListElementThatIsRead) {
   TempDir dir;
   const auto file = dir / "ATemp.xml";
   writeBytes(file, projectFile("<JBXXS first=\"1\"/><sprjs><sprj sprjguid=\"g\"/></sprjs><jbxxs second=\"1\"/>"
@@ -173,7 +173,7 @@ TEST(ProjectXml, SavingReplacesOnlyTheLastListElement) {
   list.item(list.add()).setText(jbxx::OrdCode, "X");
   list.saveToXml(file);
   list.saveToXml(file);
-  EXPECT_EQ(rootChildNames(file), (std::vector<std::string>{"JBXXS", "sprjs", "other", "jbxxs"}));
+  EXPECT_EQ(rootChildNames(file), (std::vector<std::string>{"JBXXS", "sprjs", "jbxxs", "other"}));
 
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(file.c_str()));
@@ -184,6 +184,39 @@ TEST(ProjectXml, SavingReplacesOnlyTheLastListElement) {
   EXPECT_STREQ(root.child("sprjs").child("sprj").attribute("sprjguid").value(), "g");
   EXPECT_FALSE(root.child("jbxxs").attribute("second"));
   EXPECT_STREQ(root.child("jbxxs").child("jbxx").attribute("ordcode").value(), "X");
+}
+
+TEST(ProjectXml, WithTwoListElementsEverySaveIsReadBack) {
+  TempDir dir;
+  const auto file = dir / "ATemp.xml";
+  writeBytes(file, projectFile("<jbxxs>" + jbxxElement("A", kUid1) + "</jbxxs><jbxxs>" + jbxxElement("B", kUid2) +
+                               "</jbxxs><qtzyxms><qtzyxm sname=\"一\" content=\"\" filename=\"\" flaglock=\"0\"/></qtzyxms>"
+                               "<qtzyxms/><sprjs><sprj sprjguid=\"1\"/></sprjs><sprjs><sprj sprjguid=\"2\"/></sprjs>"));
+  TJBXXXmlDataList basic;
+  ASSERT_TRUE(basic.loadFromXml(file));
+  ASSERT_EQ(basic.count(), 1);
+  EXPECT_EQ(basic.item(0).getText(jbxx::OrdCode), "A");
+  for (const char* edit : {"A1", "A2"}) {
+    basic.item(0).setText(jbxx::OrdCode, edit);
+    basic.saveToXml(file);
+    TJBXXXmlDataList again;
+    ASSERT_TRUE(again.loadFromXml(file));
+    EXPECT_EQ(again.item(0).getText(jbxx::OrdCode), edit);
+  }
+
+  TQTZYXMXmlDataList specialty;
+  ASSERT_TRUE(specialty.loadFromXml(file));
+  specialty.item(0).setText(qtzyxm::Name, "二");
+  specialty.saveToXml(file);
+  TQTZYXMXmlDataList specialtyAgain;
+  ASSERT_TRUE(specialtyAgain.loadFromXml(file));
+  EXPECT_EQ(specialtyAgain.item(0).getText(qtzyxm::Name), "二");
+
+  writeSubProjectList(file, {{kUid1, "", "甲", "a.dat"}});
+  EXPECT_EQ(readSubProjectList(file), (std::vector<SubProjectEntry>{{kUid1, "", "甲", "a.dat"}}));
+  // The second elements, never read, are still there.
+  EXPECT_EQ(rootChildNames(file),
+            (std::vector<std::string>{"jbxxs", "jbxxs", "qtzyxms", "qtzyxms", "sprjs", "sprjs"}));
 }
 
 TEST(ProjectXml, DamagedFileIsNeverOverwritten) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/records.h"
@@ -255,6 +256,37 @@ TEST(TableFile, MissingTableReadsEmptyAndIsAppendedOnWrite) {
   EXPECT_EQ(counterOf(f), 4);
   EXPECT_EQ(directoryNames(f), (std::vector<std::string>{"SSL", "PHB"}));
   EXPECT_EQ(f.size(), 28u + 2 * 64 + 864 + 560);
+}
+
+// A damaged or foreign file with two entries of one table: read as one list, written back once.
+TEST(TableFile, TwoEntriesOfOneTableAreReadTogetherAndWrittenOnce) {
+  TempDir dir;
+  {
+    TVnDataBase db(dir / "one.dat");
+    db.list(TableId::SSL).add();
+    db.saveOne(db.list(TableId::SSL));
+  }
+  const std::string one = readBytes(dir / "one.dat");
+  std::int32_t version;
+  std::int64_t offset, size;
+  std::memcpy(&version, one.data() + 28 + 28, 4);
+  std::memcpy(&offset, one.data() + 28 + 32, 8);
+  std::memcpy(&size, one.data() + 28 + 40, 8);
+  const std::string record = one.substr(static_cast<size_t>(offset), static_cast<size_t>(size));
+  writeBytes(dir / "two.dat", tableFile({{"SSL", version, record}, {"JBXX", 0, std::string()}, {"SSL", version, record}}));
+
+  for (const bool all : {false, true, false}) {
+    TVnDataBase db(dir / "two.dat");
+    db.loadAll();
+    ASSERT_EQ(db.list(TableId::SSL).count(), 2);
+    if (all)
+      db.saveAll();
+    else
+      db.saveOne(db.list(TableId::SSL));
+  }
+  const auto names = directoryNames(readBytes(dir / "two.dat"));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "SSL"), 1) << names.size();
+  EXPECT_EQ(names.front(), "SSL");
 }
 
 // Writing an earlier table moves the bill-item block behind it; its records must still read.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
+#include <zlib.h>
 
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include "package/bus_conf.h"
 #include "package/payload_archive.h"
 #include "package/tender_file.h"
+#include "package/tender_config.h"
 #include "package/tender_intake.h"
 #include "package/tender_support.h"
 #include "package/zip_support.h"
@@ -254,6 +256,110 @@ TEST(TenderIntake, MainFrameOpensEdfTenderFiles) {
   writeBytes(bare.dir / "x.招标文件", edfFile());
   EXPECT_FALSE(openTenderFile(bare.folders, bare.ui, bare.dir / "x.招标文件").packagePath);
   EXPECT_EQ(bare.ui.messages(), std::vector<std::string>{"error"});
+}
+
+// UTF-16 code units of a UTF-8 text (the tests' texts are all in the basic plane).
+std::string utf16(const std::string& utf8, bool bigEndian) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : (c & 0x0Fu);
+    for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    i += n;
+    const char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(TenderConfiguration, ReadInEveryEncodingTheTenderPlatformWrites) {
+  const std::string full = configurationXml();
+  const std::string body = full.substr(full.find("?>") + 2);
+  auto declared = [&](const char* encoding) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>" + body;
+  };
+  const std::pair<const char*, std::string> files[] = {
+      {"UTF-8", full},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + full},
+      {"UTF-8 undeclared", body},
+      {"UTF-16LE with BOM", "\xFF\xFE" + utf16(declared("UTF-16"), false)},
+      {"UTF-16BE with BOM", "\xFE\xFF" + utf16(declared("UTF-16"), true)},
+      {"UTF-16LE without BOM", utf16(declared("UTF-16"), false)},
+      {"GB2312 declared", utf8ToGbk(declared("gb2312"))},
+      {"GBK undeclared", utf8ToGbk(body)},
+      {"GBK declared as UTF-8", utf8ToGbk(declared("utf-8"))},
+  };
+  for (const auto& [what, bytes] : files) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    writeBytes(dir / "Configuration.xml", bytes);
+    const auto info = readTenderConfiguration(dir / "Configuration.xml");
+    EXPECT_EQ(info.projectName, "某水库除险加固工程");
+    EXPECT_EQ(info.tenderee, "某水利局");
+    EXPECT_EQ(info.packageFileName, "工程.QX");
+    EXPECT_EQ(info.identifier, "{TENDER-ID}");
+  }
+}
+
+TEST(TenderIntake, UndeclaredGbkConfigurationGoesIntoBusConfAsUtf8) {
+  const std::string full = configurationXml();
+  const std::string payload = makeArchive(
+      "zip", {{"Configuration.xml", utf8ToGbk(full.substr(full.find("?>") + 2))}, {"工程.QX", "the package"}});
+  Installation inst;
+  const fs::path file = inst.dir / "水库.招标文件";
+  writeBytes(file, buildPackedTenderFile(2, payload, "second", "third"));
+  TenderIntake intake(inst.folders, inst.ui);
+  intake.importFile(file);
+  TPrjAttri attri;
+  ASSERT_TRUE(intake.confirm(attri));
+  EXPECT_EQ(attri.ProjectName, "某水库除险加固工程");
+  const std::string bus = readBytes(inst.folders.exeDir / "BusConf.xml");
+  EXPECT_TRUE(isValidUtf8(bus));
+  EXPECT_NE(bus.find("prjname=\"某水库除险加固工程\""), std::string::npos) << bus;
+}
+
+// A stored zip whose names are exactly the given bytes, without the UTF-8 flag.
+std::string zipWithRawNames(const std::vector<std::pair<std::string, std::string>>& files) {
+  auto le = [](std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  std::string zip, central;
+  for (const auto& [name, data] : files) {
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const auto offset = static_cast<std::uint32_t>(zip.size());
+    le(zip, 0x04034b50, 4);
+    le(zip, 20, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0, 2), le(zip, 0x21, 2);
+    le(zip, crc, 4), le(zip, static_cast<std::uint32_t>(data.size()), 4), le(zip, static_cast<std::uint32_t>(data.size()), 4);
+    le(zip, static_cast<std::uint32_t>(name.size()), 2), le(zip, 0, 2);
+    zip += name + data;
+    le(central, 0x02014b50, 4);
+    le(central, 20, 2), le(central, 20, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0, 2), le(central, 0x21, 2);
+    le(central, crc, 4), le(central, static_cast<std::uint32_t>(data.size()), 4);
+    le(central, static_cast<std::uint32_t>(data.size()), 4);
+    le(central, static_cast<std::uint32_t>(name.size()), 2), le(central, 0, 2), le(central, 0, 2);
+    le(central, 0, 2), le(central, 0, 2), le(central, 0, 4), le(central, offset, 4);
+    central += name;
+  }
+  const auto centralOffset = static_cast<std::uint32_t>(zip.size());
+  zip += central;
+  le(zip, 0x06054b50, 4);
+  le(zip, 0, 2), le(zip, 0, 2);
+  le(zip, static_cast<std::uint32_t>(files.size()), 2), le(zip, static_cast<std::uint32_t>(files.size()), 2);
+  le(zip, static_cast<std::uint32_t>(central.size()), 4), le(zip, centralOffset, 4), le(zip, 0, 2);
+  return zip;
+}
+
+TEST(PayloadArchive, UnflaggedNamesAreUtf8WhenValidAndGbkOtherwise) {
+  TempDir dir;
+  writeBytes(dir / "p.zip", zipWithRawNames({{"说明/utf8名称.pdf", "A"}, {utf8ToGbk("附件/国标名称.pdf"), "B"},
+                                             {"plain.txt", "C"}}));
+  std::string error;
+  ASSERT_TRUE(unpackPayload(dir / "p.zip", dir / "out", &error)) << error;
+  EXPECT_EQ(readBytes(dir / "out" / "说明" / "utf8名称.pdf"), "A");
+  EXPECT_EQ(readBytes(dir / "out" / "附件" / "国标名称.pdf"), "B");
+  EXPECT_EQ(readBytes(dir / "out" / "plain.txt"), "C");
 }
 
 TEST(BusConf, DefaultContentAndIdentity) {

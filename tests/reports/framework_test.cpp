@@ -6,6 +6,7 @@
 #include "fake_measurer.h"
 #include "reports/fr3_reader.h"
 #include "reports/report_framework.h"
+#include "shell/numbers.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 
@@ -260,6 +261,24 @@ TEST_F(Fixture, BlankRowsWhenTheSourceIsEmptyAndBzsmPreviewMakesAPdf) {
   fl.preview(*env);
   EXPECT_TRUE(device.previews.empty());
   EXPECT_EQ(viewer.shown.size(), 1u);
+}
+
+TEST_F(Fixture, RateSettingsPrintEachFeeFromItsOwnField) {
+  TVnDataBase db(dir / "s.dat");
+  auto& rates = db.list(TableId::FLSZ);
+  auto& row = rates.item(rates.add());
+  row.setDouble(flsz::MeasuresFee, 7.5);
+  row.setDouble(flsz::IndirectFee, 1.2);
+  row.setDouble(flsz::ProfitFee, 7);
+  row.setDouble(flsz::TaxesFee, kNotSetDouble);
+  TFeeCalReport fl;
+  fl.setup(writeTemplate("fl.fr3", tpl("")), &db, {}, "", nullptr);
+  fl.prepare(*env);
+  const auto& t = fl.mainTable();
+  ASSERT_EQ(t.rowCount(), 1);
+  const std::pair<const char*, Value> expected[] = {
+      {"管理费", Value{7.5}}, {"规费", Value{1.2}}, {"利润", Value{7.0}}, {"税金", Value{}}};
+  for (const auto& [field, value] : expected) EXPECT_EQ(t.get(0, t.fieldIndex(field)), value) << field;
 }
 
 TEST(ReportDescriptor, TokenFromTheRpmBesideTheTemplate) {

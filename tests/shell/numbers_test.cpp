@@ -66,6 +66,29 @@ struct FixedCase {
   const char* text;
 };
 
+TEST(FormatDecimal, KeepsSmallMagnitudesInPlainDecimals) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {1234.5, "1234.5"},
+      {-12, "-12"},
+      {0.00001, "0.00001"},
+      {0.000001, "0.000001"},
+      {-1.5e-7, "-0.00000015"},
+      {1.13686837721616e-13, "0.000000000000113686837721616"},
+      {0.7 + 0.1 - 0.8, "-0.000000000000000111022302462516"},
+      {999999999999999.0, "999999999999999"},
+      {1.5e15, "1.5E15"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatDecimal(c.value), c.text) << "value " << c.value;
+    EXPECT_EQ(parseDecimal(formatDecimal(c.value)), parseDecimal(formatGeneral(c.value))) << c.value;
+  }
+}
+
 TEST(FormatFixed, RoundsExactHalvesAwayAndEverythingElseByItsBinaryValue) {
   const FixedCase cases[] = {
       {0.0, 2, "0.00"},

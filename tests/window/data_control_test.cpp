@@ -120,6 +120,39 @@ TEST(DataControl, BlankValuesShowAsEmptyCellsAndComeBack) {
   }
 }
 
+TEST(DataControl, UnsetNumbersShowEmptyAndStayUnsetUntilTyped) {
+  struct Case { const char* grid; const char* caption; bool integer; };
+  const Case cases[] = {
+      {"DataViewflsz", "措施费上限", false}, {"DataViewflsz", "管理费", false}, {"DataViewflsz", "费率ID", true},
+      {"DataViewJZGC", "数量", false},        {"DataViewgchz", "Level", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.grid) + " " + c.caption);
+    Bound b(c.grid, bundledGridColumns());
+    const auto* field = findBoundField(findGrid(c.grid)->kind, c.caption);
+    ASSERT_NE(field, nullptr);
+    b.list->add();
+    auto unset = [&] {
+      return c.integer ? b.list->item(0).getInt(*field->field) == kNotSet
+                       : b.list->item(0).getDouble(*field->field) == kNotSetDouble;
+    };
+    if (c.integer)
+      b.list->item(0).setInt(*field->field, kNotSet);
+    else
+      b.list->item(0).setDouble(*field->field, kNotSetDouble);
+    b.binding->LoadRows();
+    const int col = b.binding->fieldPosition(c.caption);
+    ASSERT_LT(col, b.grid->columnCount());
+    EXPECT_EQ(b.grid->cell(0, col), "");
+    b.binding->SaveRows();
+    EXPECT_TRUE(unset());
+    b.grid->setCell(0, col, "7");
+    b.binding->SaveRows();
+    EXPECT_FALSE(unset());
+    EXPECT_EQ(b.grid->cell(0, col), "7");
+  }
+}
+
 TEST(DataControl, LaborAdjustmentFollowsItsOwnValue) {
   const auto ini = iniFromText(kSmallBillSection);
   struct Case { double labor, laborReserve; const char* shown; };

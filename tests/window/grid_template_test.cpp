@@ -159,7 +159,7 @@ TEST(GridTemplate, LoadTemplatesFromTheInstallation) {
   struct Case { bool withBasicInfo, flszZy; bool jbxx, flsz; std::vector<std::string> calls; };
   const Case cases[] = {
       {true, false, true, true, {"rtf 招标说明.rtf", "options 费率设置.ini"}},
-      {false, true, false, false, {"rtf 招标说明.rtf", "options 费率设置.ini", "hide"}},
+      {false, true, false, false, {"rtf 招标说明.rtf", "hide", "options 费率设置.ini"}},
   };
   for (const auto& c : cases) {
     TemplateGrids g;

@@ -48,7 +48,7 @@ TEST(RateOptions, ChoicesEndAtTheLastComma) {
   for (const auto& c : cases) EXPECT_EQ(rateOptionChoices(c.value), c.choices) << c.value;
 }
 
-TEST(RateOptions, FillAppendsChoicesAndSetsTheFeeColumnsByRateId) {
+TEST(RateOptions, FillOffersTheChoicesOnceAndSetsTheFeeColumnsOfTheRatesItNames) {
   RateGrid r;
   ASSERT_GE(r.columns.rateId, 0);
   ASSERT_GE(r.columns.management, 0);
@@ -57,18 +57,26 @@ TEST(RateOptions, FillAppendsChoicesAndSetsTheFeeColumnsByRateId) {
   test::writeBytes(home / kRateOptionFile,
                    utf8ToGbk("[FlszItems]\r\n工程性质=枢纽工程,引水工程\r\n工程类别=大型,中型,\r\n计税施工地区=市区,\r\n"
                              "[管理费]\r\n1=8.5\r\n10=75\r\n[规费]\r\n1=1.2\r\n[利润]\r\n2=7\r\n"));
-  r.grid->setCell(1, r.columns.management, "99");  // replaced even without a key
+  // Rates the file does not name keep their own values: a row without a key, and rows imported
+  // from an interface file, which have no 费率ID at all.
+  r.grid->setCell(0, r.columns.profit, "4.5");
+  r.grid->setCell(1, r.columns.management, "99");
+  r.grid->setCell(2, r.columns.rateId, "");
+  r.grid->setCell(2, r.columns.management, "6.5");
   RateChoiceLists boxes;
   boxes.natures = {"已有"};
-  fillRateOptions(boxes, *r.grid, r.columns, home / kRateOptionFile);
-  EXPECT_EQ(boxes.natures, (std::vector<std::string>{"已有", "枢纽工程"}));
-  EXPECT_EQ(boxes.categories, (std::vector<std::string>{"大型", "中型"}));
-  EXPECT_EQ(boxes.areas, (std::vector<std::string>{"市区"}));
+  for (int pass = 0; pass < 2; ++pass) {
+    fillRateOptions(boxes, *r.grid, r.columns, home / kRateOptionFile);
+    EXPECT_EQ(boxes.natures, (std::vector<std::string>{"枢纽工程"}));
+    EXPECT_EQ(boxes.categories, (std::vector<std::string>{"大型", "中型"}));
+    EXPECT_EQ(boxes.areas, (std::vector<std::string>{"市区"}));
+  }
   EXPECT_EQ(r.cell(0, r.columns.management), "8.5");
   EXPECT_EQ(r.cell(0, r.columns.fees), "1.2");
-  EXPECT_EQ(r.cell(0, r.columns.profit), "");
-  EXPECT_EQ(r.cell(1, r.columns.management), "");
+  EXPECT_EQ(r.cell(0, r.columns.profit), "4.5");
+  EXPECT_EQ(r.cell(1, r.columns.management), "99");
   EXPECT_EQ(r.cell(1, r.columns.profit), "7");
+  EXPECT_EQ(r.cell(2, r.columns.management), "6.5");
   EXPECT_EQ(r.cell(9, r.columns.management), "75");
   EXPECT_FALSE(r.grid->updating());
 }
@@ -107,13 +115,13 @@ TEST(RateOptions, NatureAndAreaFillTheirColumnsFromTheBundledFile) {
   EXPECT_EQ(r.cell(0, r.columns.tax), "");
   applyConstructionArea(*r.grid, r.columns, options, "市区");
   EXPECT_EQ(r.cell(0, r.columns.tax), "9");
-  // An empty text triggers nothing; an unknown one empties the cells.
+  // An empty text triggers nothing; one the file does not know leaves the rates as they are.
   applyProjectNature(*r.grid, r.columns, options, "");
   applyConstructionArea(*r.grid, r.columns, options, "");
   EXPECT_EQ(r.cell(0, r.columns.measuresUpper), "7.5");
   EXPECT_EQ(r.cell(0, r.columns.tax), "9");
   applyConstructionArea(*r.grid, r.columns, options, "外地");
-  EXPECT_EQ(r.cell(0, r.columns.tax), "");
+  EXPECT_EQ(r.cell(0, r.columns.tax), "9");
 }
 
 TEST(RateOptions, TheProjectChoicesRoundTripThroughFlszIni) {

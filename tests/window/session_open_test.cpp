@@ -1,8 +1,10 @@
 // Opening the project window: the refusal without a column file, a new project from the
 // templates, an existing working folder with its sub-projects, and the legacy single table file.
+#include <algorithm>
 #include <fstream>
 
 #include "data/sub_project.h"
+#include "package/working_folder.h"
 #include "session_test_support.h"
 #include "shell/rich_text.h"
 #include "window/rate_options.h"
@@ -157,6 +159,83 @@ TEST_F(SessionTest, UnsafeSubProjectFileNameIsRefused) {
   EXPECT_THROW(TfrmChild::open(ctx, ui, {attributes("x"), "x", false}, false), VarnokError);
   EXPECT_FALSE(std::filesystem::exists(ctx.folders.projectDir / "escape.dat"));
   EXPECT_FALSE(ctx.prjAttri.has_value());
+}
+
+TEST_F(SessionTest, ASubProjectIdentityThatIsNoGuidIsRefused) {
+  install(true);
+  const auto xml = ctx.folders.workDir / kProjectXmlName;
+  ensureProjectXml(xml);
+  // Without a file name the identity names the table file: only a GUID may.
+  for (const char* identity : {"../../../ESCAPED", "ESCAPED", "{11111111-1111-1111-1111-11111111111}/.."}) {
+    SCOPED_TRACE(identity);
+    writeSubProjectList(xml, {{identity, "", "一", ""}});
+    EXPECT_THROW(TfrmChild::open(ctx, ui, {attributes("x"), "x", false}, false), VarnokError);
+    EXPECT_FALSE(ctx.prjAttri.has_value());
+  }
+  EXPECT_FALSE(std::filesystem::exists(home / "ESCAPED.dat"));
+  EXPECT_FALSE(std::filesystem::exists(ctx.folders.workDir / "ESCAPED.dat"));
+
+  writeSubProjectList(xml, {{"{11111111-1111-1111-1111-111111111111}", "", "一", ""}});
+  auto& s = openExisting();
+  EXPECT_EQ(s.subProject(0).fileName(), ctx.folders.workDir / "{11111111-1111-1111-1111-111111111111}.dat");
+}
+
+TEST_F(SessionTest, SpecialtyFilesWithAFolderPartAreNamedOnceAndLeftOutOfTheSave) {
+  install(true);
+  const auto xml = ctx.folders.workDir / kProjectXmlName;
+  ensureProjectXml(xml);
+  writeSubProjectList(xml, {{"{11111111-1111-1111-1111-111111111111}", "", "一", writeSubProjectFile("费率")}});
+  TQTZYXMXmlDataList specialty;
+  for (const char* file : {"附件/说明.pdf", "好的.pdf", "..\\上级.pdf"}) {
+    auto& item = specialty.item(specialty.add());
+    item.setText(qtzyxm::Name, file);
+    item.setText(qtzyxm::FileName, file);
+  }
+  specialty.saveToXml(xml);
+  writeBytes(ctx.folders.workDir / "好的.pdf", "%PDF");
+  auto& s = openExisting();
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{
+                               "其他专业项目的文件名“附件/说明.pdf、..\\上级.pdf”含有文件夹，保存工程时不会打包这些文件。"});
+  fillRequired();
+  EXPECT_TRUE(s.saveWorkingFolder());
+  std::vector<std::string> names;
+  for (const auto& item : packageItems(ctx.folders.workDir, true, ctx.settings)) names.push_back(item.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "好的.pdf"), names.end());
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.find("说明") != std::string::npos || n.find("上级") != std::string::npos; }), 0);
+  EXPECT_EQ(ui.messages().size(), 1u);
+}
+
+TEST_F(SessionTest, PagesTheSettingsHideStayHiddenWheneverTheConfigurationIsApplied) {
+  install(true);
+  ctx.settings.BZSM = false;
+  ctx.settings.TBHFL = false;
+  w = TfrmChild::open(ctx, ui, {attributes("引水工程"), "", true}, false, frame.link(), hooks());
+  ASSERT_NE(w, nullptr);
+  auto hidden = [this] {
+    for (const char* page : {"CxTSZBDirections", "CxTSTBStatment", "CXTSTBHFL"})
+      if (w->layout().find(page)->visible) return false;
+    return true;
+  };
+  EXPECT_TRUE(hidden());
+  w->focusNode(w->tree().projectNode());
+  namesToGive = {"二标段"};
+  ASSERT_TRUE(w->newSubProject());
+  EXPECT_TRUE(hidden());
+  w->setDesignMode(true);
+  EXPECT_TRUE(hidden());
+  w->setDesignMode(false);
+  w->applyWindowConfiguration();
+  EXPECT_TRUE(hidden());
+
+  // With the settings on, the configuration decides.
+  w.reset();
+  ctx.settings.BZSM = true;
+  IniFile config(ctx.folders.exeDir / "Config.ini");
+  config.writeBool("ZbVisibel", "CxTSTBStatment", false);
+  config.save();
+  w = TfrmChild::open(ctx, ui, {attributes("引水工程"), "", true}, false, frame.link(), hooks());
+  EXPECT_TRUE(w->layout().find("CxTSZBDirections")->visible);
+  EXPECT_FALSE(w->layout().find("CxTSTBStatment")->visible);
 }
 
 TEST_F(SessionTest, RateChoicesSurviveAnInstallationWithoutRateOptions) {

@@ -68,8 +68,11 @@ TEST_F(SubProjects, NewSubProjectGetsTemplatesPagesAndTheFocus) {
 
   namesToGive = {"二标段"};
   frame.events.clear();
+  const auto natures = s.rateOptions().natureChoices;
+  ASSERT_FALSE(natures.empty());
   ASSERT_TRUE(s.newSubProject());
   ASSERT_EQ(s.subProjectCount(), 2);
+  EXPECT_EQ(s.rateOptions().natureChoices, natures);  // offered once, not once per sub-project
   EXPECT_EQ(firstRate(0), "甲的费率");
   EXPECT_NE(firstRate(1), "甲的费率");
   const auto bill = [&](int sprj) {

@@ -277,6 +277,9 @@ TEST_F(SessionTest, RateOptionsFillTheGridAndRoundTripThroughFlszIni) {
   ASSERT_GT(rates.rowCount(), 0);
   const std::string id = cell("DataViewflsz", 0, "费率ID");
   ASSERT_FALSE(options.readString("管理费", id).empty());
+  // A new project shows the option file's rates at once.
+  EXPECT_EQ(cell("DataViewflsz", 0, "管理费"), options.readString("管理费", id));
+  EXPECT_EQ(cell("DataViewflsz", 0, "利润"), options.readString("利润", id));
 
   s.setProjectNature("引水工程");
   s.setProjectCategory("中型");
@@ -303,6 +306,26 @@ TEST_F(SessionTest, RateOptionsFillTheGridAndRoundTripThroughFlszIni) {
   EXPECT_EQ(cell("DataViewflsz", 0, "管理费"), options.readString("管理费", id));
   // The saved rates stay as they were; only the boxes' texts come back.
   EXPECT_EQ(cell("DataViewflsz", 0, "税金"), options.readString("县城镇", id));
+}
+
+TEST_F(SessionTest, RatesTheOptionFileDoesNotNameSurviveReopening) {
+  auto& s = openNew(false);
+  // As an interface import leaves them: no 费率ID, the bidder's own rates.
+  setCell("DataViewflsz", 0, "费率ID", "");
+  setCell("DataViewflsz", 0, "管理费", "6.5");
+  setCell("DataViewflsz", 0, "规费", "1.5");
+  setCell("DataViewflsz", 0, "利润", "3");
+  const std::string id = cell("DataViewflsz", 1, "费率ID");
+  ASSERT_FALSE(id.empty());
+  setCell("DataViewflsz", 1, "管理费", "0.5");
+  s.writeWorkingFolder();
+  w.reset();
+  openExisting();
+  EXPECT_EQ(cell("DataViewflsz", 0, "管理费"), "6.5");
+  EXPECT_EQ(cell("DataViewflsz", 0, "规费"), "1.5");
+  EXPECT_EQ(cell("DataViewflsz", 0, "利润"), "3");
+  // A rate the file names takes the file's value again.
+  EXPECT_EQ(cell("DataViewflsz", 1, "管理费"), IniFile(home / "费率设置.ini").readString("管理费", id));
 }
 
 TEST_F(SessionTest, AttachmentPagesShowTheirFileOnceWhenFirstShown) {
