@@ -116,7 +116,7 @@ struct ItemLines {
   std::string variable;  // as written
   bool norm = false;
   std::int32_t deid = 0;  // as the reader takes it
-  std::unique_ptr<RowSet> resources, fees;
+  std::unique_ptr<RowSet> resources, fees;  // null when the item has none
 };
 
 // Writes a section's rows in their order. Titles nest by level; a title whose level has no title
@@ -128,8 +128,9 @@ void writeSection(pugi::xml_node tableElement, const SectionOut& s, const RowSet
   std::array<pugi::xml_node, 7> lastTitle{};  // by level 1..6, each inside the one above
   pugi::xml_node current = tableElement;       // where the next row that is no title goes
   pugi::xml_node lastBill;                     // the last element under current, when a bill item
-  const Tbl resourceTable = static_cast<Tbl>(static_cast<int>(s.table) + 1);
-  const Tbl feeTable = static_cast<Tbl>(static_cast<int>(s.table) + 2);
+  // The line tables follow their section's table in the staging schema.
+  const auto resourceFields = fieldsOf(static_cast<Tbl>(static_cast<int>(s.table) + 1));
+  const auto feeFields = fieldsOf(static_cast<Tbl>(static_cast<int>(s.table) + 2));
   for (int r = 0; r < rows.RowCount(); ++r) {
     const RowReader in{rows, r};
     const std::string typeText = in.text("Type");
@@ -173,12 +174,14 @@ void writeSection(pugi::xml_node tableElement, const SectionOut& s, const RowSet
     item.norm = named(e, s.normElement);
     item.deid = parseIntOr(e.attribute("DEID").value(), 0);
     const std::int32_t handle = in.integer("Handle", 0);
-    item.resources = std::make_unique<RowSet>(fieldsOf(resourceTable));
-    item.fees = std::make_unique<RowSet>(fieldsOf(feeTable));
+    item.resources = std::make_unique<RowSet>(resourceFields);
+    item.fees = std::make_unique<RowSet>(feeFields);
     (provider.*s.resources)(handle, item.resources.get());
     (provider.*s.fees)(handle, item.fees.get());
-    if (item.resources->RowCount() > 0 || item.fees->RowCount() > 0 || !item.variable.empty() || item.norm)
-      items.push_back(std::move(item));
+    // Most items have no lines: only their keys are kept, for telling which keys are unique.
+    if (item.resources->RowCount() == 0) item.resources.reset();
+    if (item.fees->RowCount() == 0) item.fees.reset();
+    if (item.resources || item.fees || !item.variable.empty() || item.norm) items.push_back(std::move(item));
   }
 }
 
@@ -198,7 +201,7 @@ void writeLines(pugi::xml_node root, const std::vector<ItemLines>& items) {
   auto catalogue = root.append_child("ResourceTable").append_child("ResourceSumTable");
   std::unordered_map<std::string, bool> catalogued;
   for (const auto& item : items) {
-    if (item.resources->RowCount() == 0 && item.fees->RowCount() == 0) continue;
+    if (!item.resources && !item.fees) continue;
     pugi::xml_node entry;
     if (!item.variable.empty() && variables[item.variable] == 1) {
       entry = lists.append_child("ListItem");
@@ -211,7 +214,7 @@ void writeLines(pugi::xml_node root, const std::vector<ItemLines>& items) {
     }
     const char* resourceName = item.norm && !named(entry, "ListItem") ? "NormResourceItem" : "ListResourceItem";
     const char* feeName = item.norm && !named(entry, "ListItem") ? "NormRateItem" : "ListRateItem";
-    for (int r = 0; r < item.resources->RowCount(); ++r) {
+    for (int r = 0; item.resources && r < item.resources->RowCount(); ++r) {
       const RowReader in{*item.resources, r};
       const std::string code = in.text("Code");
       auto line = entry.append_child(resourceName);
@@ -225,7 +228,7 @@ void writeLines(pugi::xml_node root, const std::vector<ItemLines>& items) {
           put(c, name, in.text(name));
       }
     }
-    for (int r = 0; r < item.fees->RowCount(); ++r) {
+    for (int r = 0; item.fees && r < item.fees->RowCount(); ++r) {
       const RowReader in{*item.fees, r};
       auto line = entry.append_child(feeName);
       for (const char* name : {"OrdCode", "Name", "Unit", "Rate", "Total", "Remark", "Formula", "FeeID"})
