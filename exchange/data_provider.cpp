@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "data/data_list.h"
 #include "data/records.h"
 #include "shell/encoding.h"
 #include "shell/guid.h"
@@ -68,9 +69,11 @@ bool setColumn(IRowSet& rows, const Column& column, const TDataItem& item, int p
   return false;
 }
 
-// Appends one row per item. A row whose fields cannot all be set is posted as far as it got.
-std::int32_t serve(const TDataList& list, std::span<const Column> columns, IRowSet* rows) {
+// Appends one row per item. A row whose fields cannot all be set is posted as far as it got. Lines
+// carry the handle of their item as PHandle, when the row set has that field.
+std::int32_t serve(const TDataList& list, std::span<const Column> columns, IRowSet* rows, std::int32_t parent = 0) {
   if (!rows || !rows->IsOpen()) return exchange::kRowsNotOpen;
+  const std::int32_t parentField = parent > 0 ? rows->FindField("PHandle") : -1;
   std::int32_t result = 0;
   for (int i = 0; i < list.count(); ++i) {
     if (rows->Append() < 0) {
@@ -78,6 +81,7 @@ std::int32_t serve(const TDataList& list, std::span<const Column> columns, IRowS
       continue;
     }
     try {
+      if (parentField >= 0) rows->SetInteger(parentField, parent);
       for (const auto& column : columns) {
         if (!setColumn(*rows, column, list.item(i), i + 1)) {
           result = exchange::kRowFillFailed;
@@ -194,9 +198,23 @@ const Column kFlsz[] = {kHandle, {"UID", &flsz::UID}, {"Code", &flsz::Code}, {"N
                         {"ProfitFee", &flsz::ProfitFee}, {"TaxesFee", &flsz::TaxesFee},
                         {"Remark", &flsz::Remark}};
 
-// The lines of a bill item are not handed out one item at a time: nothing to append.
-std::int32_t noRows(IRowSet* rows) {
-  return !rows || !rows->IsOpen() ? exchange::kRowsNotOpen : 0;
+const Column kResourceLine[] = {kHandle, {"UID", &dehl::UID}, {"OrdCode", &dehl::OrdCode}, {"Code", &dehl::Code},
+                                {"Name", &dehl::Name}, {"Spe", &dehl::Spe}, {"Unit", &dehl::Unit},
+                                {"Quantity", &dehl::Quantity}, {"Price", &dehl::Price},
+                                {"LimitedPrice", &dehl::LimitedPrice}, {"Remark", &dehl::Remark},
+                                {"ResourceType", &dehl::ResourceType}};
+const Column kFeeLine[] = {kHandle, {"UID", &deqf::UID}, {"OrdCode", &deqf::OrdCode}, {"Name", &deqf::Name},
+                           {"Unit", &deqf::Unit}, {"Rate", &deqf::Rate}, {"Total", &deqf::Total},
+                           {"Remark", &deqf::Remark}, {"Formula", &deqf::Formula}, {"FeeID", &deqf::FeeID}};
+
+// The lines below the item whose row had this Handle (its 1-based position); none for a handle
+// that names no item.
+std::int32_t serveLines(const TDataList& items, std::int32_t handle, bool resources, IRowSet* rows) {
+  if (!rows || !rows->IsOpen()) return exchange::kRowsNotOpen;
+  if (handle < 1 || handle > items.count()) return 0;
+  const auto& item = static_cast<const TFBFXDataItem&>(items.item(handle - 1));
+  if (resources) return serve(item.normContents(), kResourceLine, rows, handle);
+  return serve(item.feeLines(), kFeeLine, rows, handle);
 }
 
 ExGuid toExGuid(const TGUID& g) {
@@ -302,8 +320,11 @@ std::int32_t TDataProvider::GetAttribute(IRowSet* rows) {
     const TDataList& basic = database_.list(TableId::JBXX);
     std::int32_t result = serve(basic, kAttribute, rows);
     if (result == exchange::kRowsNotOpen) return result;
+    // The written file's identity: the bill the sub-project was filled from, so that each of a
+    // project's files names its own; the project's GUID for a sub-project that never had one.
+    const std::string identity = guidText_.empty() ? project_.guid : guidText_;
     const std::pair<const char*, std::string> extra[] = {{"Basis", utf8ToGbk(project_.basis)},
-                                                          {"Guid", utf8ToGbk(project_.guid)}};
+                                                          {"Guid", utf8ToGbk(identity)}};
     for (const auto& [variable, content] : extra) {
       if (rows->Append() < 0) {
         result = exchange::kRowFillFailed;
@@ -326,21 +347,23 @@ std::int32_t TDataProvider::GetJBXX(std::int32_t, IRowSet* rows) {
   std::int32_t TDataProvider::Method(std::int32_t, IRowSet* rows) {                          \
     return guarded([&] { return serve(database_.list(TableId::Table), Columns, rows); });  \
   }
-#define VARNOK_PROVIDER_NO_ROWS(Method) \
-  std::int32_t TDataProvider::Method(std::int32_t, IRowSet* rows) { return noRows(rows); }
+#define VARNOK_PROVIDER_LINES(Method, Table, Resources)                                            \
+  std::int32_t TDataProvider::Method(std::int32_t handle, IRowSet* rows) {                        \
+    return guarded([&] { return serveLines(database_.list(TableId::Table), handle, Resources, rows); }); \
+  }
 
 VARNOK_PROVIDER_METHOD(GetJZBF, JZGC, kItem)
-VARNOK_PROVIDER_NO_ROWS(GetJZBF_DEHL)
-VARNOK_PROVIDER_NO_ROWS(GetJZBF_DEQF)
+VARNOK_PROVIDER_LINES(GetJZBF_DEHL, JZGC, true)
+VARNOK_PROVIDER_LINES(GetJZBF_DEQF, JZGC, false)
 VARNOK_PROVIDER_METHOD(GetJDBF, JDGC, kItem)
-VARNOK_PROVIDER_NO_ROWS(GetJDBF_DEHL)
-VARNOK_PROVIDER_NO_ROWS(GetJDBF_DEQF)
+VARNOK_PROVIDER_LINES(GetJDBF_DEHL, JDGC, true)
+VARNOK_PROVIDER_LINES(GetJDBF_DEQF, JDGC, false)
 VARNOK_PROVIDER_METHOD(GetJSBF, JSGC, kItem)
-VARNOK_PROVIDER_NO_ROWS(GetJSBF_DEHL)
-VARNOK_PROVIDER_NO_ROWS(GetJSBF_DEQF)
+VARNOK_PROVIDER_LINES(GetJSBF_DEHL, JSGC, true)
+VARNOK_PROVIDER_LINES(GetJSBF_DEQF, JSGC, false)
 VARNOK_PROVIDER_METHOD(GetCSXM, CSXM, kItem)
-VARNOK_PROVIDER_NO_ROWS(GetCSXM_DEHL)
-VARNOK_PROVIDER_NO_ROWS(GetCSXM_DEQF)
+VARNOK_PROVIDER_LINES(GetCSXM_DEHL, CSXM, true)
+VARNOK_PROVIDER_LINES(GetCSXM_DEQF, CSXM, false)
 VARNOK_PROVIDER_METHOD(GetQTXM, QTXM, kQtxm)
 VARNOK_PROVIDER_METHOD(GetLXXM, LXXM, kLxxm)
 VARNOK_PROVIDER_METHOD(GetGCHZ, GCHZ, kGchz)
@@ -358,6 +381,6 @@ VARNOK_PROVIDER_METHOD(GetSSLGX, SSLGX, kSslgx)
 VARNOK_PROVIDER_METHOD(GetFLSZ, FLSZ, kFlsz)
 
 #undef VARNOK_PROVIDER_METHOD
-#undef VARNOK_PROVIDER_NO_ROWS
+#undef VARNOK_PROVIDER_LINES
 
 }  // namespace varnok

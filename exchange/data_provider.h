@@ -52,7 +52,8 @@ class TDataPush final : public exchange::IDataPush {
 // (Handle = 1-based position, UID = braced upper-case GUID text, texts as GBK bytes) and answers
 // 0; -1 for a missing or closed row set (nothing appended); 1001 when a row could not be filled
 // completely (that row is posted as far as it got, the others are filled as usual). The handle
-// argument is not used: the lists have no parents to filter by.
+// argument is not used by the tables; the line methods (…_DEHL resource lines, …_DEQF fee lines)
+// hand out the lines of the item whose row had that Handle.
 class TDataProvider final : public exchange::IDataProvider {
  public:
   static TDataProvider* create(TVnDataBase& database, std::string guidText, ProviderProject project);
@@ -66,7 +67,8 @@ class TDataProvider final : public exchange::IDataProvider {
   // pricing basis. The texts stay valid until the provider is released.
   std::int32_t GetProjInfo(exchange::TProjInfo* info) override;
   // Handle, Content and Variable per JBXX item, then the rows "Basis" and "Guid" carrying the
-  // project's pricing basis and GUID, both with Handle = item count + 1.
+  // project's pricing basis and the holder's GUID text (the project's GUID when that is empty),
+  // both with Handle = item count + 1.
   std::int32_t GetAttribute(exchange::IRowSet* rows) override;
   std::int32_t GetJBXX(std::int32_t handle, exchange::IRowSet* rows) override;
   std::int32_t GetJZBF(std::int32_t handle, exchange::IRowSet* rows) override;

@@ -17,9 +17,15 @@ struct TableAccount {
   std::vector<std::pair<std::string, int>> leftOut;
   int textsCut = 0;        // texts shortened to their field width (import)
   int textsNotWritable = 0;  // texts the interface file cannot hold as they stand (export)
+  // Fields the interface file has no place for, with the number of rows whose value stayed behind
+  // (export).
+  std::vector<std::pair<std::string, int>> fieldsLeftOut;
 
   void leaveOut(const std::string& reason, int count = 1);
+  void leaveOutField(const std::string& caption, int count = 1);
   int leftOutTotal() const;
+  // Whether anything of the table did not reach its destination as it stands.
+  bool lostAnything() const { return leftOutTotal() > 0 || textsNotWritable > 0 || !fieldsLeftOut.empty(); }
 };
 
 struct ExchangeReport {
@@ -36,6 +42,9 @@ struct ExchangeReport {
   bool totalsDiffer() const;
   // Lines for the CLI, the log and the details of the success message (UTF-8, no trailing newline).
   std::string text() const;
+  // One line per thing left behind ("<table>：<reason> n 行"), at most maxLines and then "……";
+  // empty when nothing was.
+  std::string leftOutSummary(int maxLines) const;
 };
 
 // Appends each line of text to the program's log. The log is a record of the exchange, not part of

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <cstring>
 #include <span>
 
 #include "data/project_xml.h"
+#include "data/data_list.h"
 #include "data/records.h"
 #include "exchange/exchange_library.h"
 #include "exchange/import_run.h"
@@ -37,42 +39,75 @@ TExportXML::Outcome TExportXML::run(TVnDataBase& database, const fs::path& outpu
 namespace {
 
 namespace reason {
-constexpr const char* kBadType = "行类型无效，未写入";
-constexpr const char* kNoParentTitle = "缺少上一级标题，无法放入标题层次，未写入";
-constexpr const char* kBeforeTitle = "位于第一个标题之前，未写入";
-constexpr const char* kNoLevelPlace = "层级在上级中找不到位置，未写入";
 constexpr const char* kMissing = "未写入接口文件";
 constexpr const char* kUnreadable = "写出的文件无法读回，无法核对";
+constexpr const char* kNotInFormat = "接口文件不含此表，未导出";
+constexpr const char* kNoLineKey = "所属行的变量为空或与其他行重复（定额行的定额号亦然），未写入";
+constexpr const char* kCatalogue = "与先写入的同编码资源的名称、规格、单位、单价或类型不同，按先写入的读回";
+constexpr const char* kLineDiffers = "读回的内容与工程中的不同";
 }  // namespace reason
 
 enum class Shape { Flat, Items, Levels };
 
-// Where the writer puts a table and which of its texts it writes.
+// A key field of a row: the item field and the attribute the writer puts it in.
+struct KeyField {
+  const FieldDef* field;
+  const char* attribute;
+};
+
+// A field of a carried table that the format has no place for, named as the grids name it.
+struct FieldOutside {
+  const FieldDef* field;
+  const char* caption;
+};
+
+// Where the writer puts a table, which texts it writes, and what it cannot write.
 struct FileTable {
   TableId id;
   const char* path;
   Shape shape;
+  std::span<const KeyField> key;
   std::span<const FieldDef* const> texts;
+  std::span<const FieldOutside> outside;
 };
 
 const FieldDef* const kBasicTexts[] = {&jbxx::OrdCode, &jbxx::Name,   &jbxx::Unit,
                                        &jbxx::Content, &jbxx::Remark, &jbxx::Variable};
+const FieldDef* const kRateTexts[] = {&flsz::Code, &flsz::Name, &flsz::Remark};
 const FieldDef* const kItemTexts[] = {&fbfx::OrdCode, &fbfx::Code,     &fbfx::Name,      &fbfx::Attr,
                                       &fbfx::Unit,    &fbfx::Fomulas,  &fbfx::Remark,    &fbfx::Variable,
-                                      &fbfx::RateGroup, &fbfx::TechnicalTerm};
+                                      &fbfx::RateGroup, &fbfx::TechnicalTerm, &fbfx::Type};
 const FieldDef* const kLineTexts[] = {&oounit::OrdCode, &oounit::Code,   &oounit::Name,    &oounit::Unit,
                                       &oounit::Quantity, &oounit::Remark, &oounit::Variable};
 
+const KeyField kBasicKey[] = {{&jbxx::OrdCode, "OrdCode"}, {&jbxx::Name, "Name"}, {&jbxx::Variable, "Variable"}};
+const KeyField kRateKey[] = {{&flsz::Code, "Code"}, {&flsz::Name, "Name"}};
+const KeyField kItemKey[] = {{&fbfx::OrdCode, "OrdCode"}, {&fbfx::Code, "Code"}, {&fbfx::Name, "Name"}};
+const KeyField kLevelKey[] = {{&oounit::OrdCode, "OrdCode"}, {&oounit::Name, "Name"}, {&oounit::Level, "Level"}};
+
+const FieldOutside kRateOutside[] = {{&flsz::MeasuresUpper, "措施费上限"}, {&flsz::MeasuresLower, "措施费下限"},
+                                     {&flsz::PriceDiscount, "让利"}, {&flsz::RateId, "费率ID"},
+                                     {&flsz::Reference, "参考"}};
+const FieldOutside kOtherOutside[] = {{&oounit::Code, "编码"}};
+const FieldOutside kSummaryOutside[] = {{&oounit::Quantity, "数量"}, {&oounit::Price, "单价"}};
+
 const FileTable kFileTables[] = {
-    {TableId::JBXX, "BasicInforTable", Shape::Flat, kBasicTexts},
-    {TableId::JZGC, "ConstructionTable/ConstrucTable", Shape::Items, kItemTexts},
-    {TableId::JDGC, "ConstructionTable/ElectromechanicaTable", Shape::Items, kItemTexts},
-    {TableId::JSGC, "ConstructionTable/MetalTable", Shape::Items, kItemTexts},
-    {TableId::CSXM, "MeasureProjectTable", Shape::Items, kItemTexts},
-    {TableId::QTXM, "OtherProjectTable", Shape::Levels, kLineTexts},
-    {TableId::LXXM, "SporadicWorkProjectTable", Shape::Levels, kLineTexts},
-    {TableId::GCHZ, "CostTable", Shape::Levels, kLineTexts},
+    {TableId::JBXX, "BasicInforTable", Shape::Flat, kBasicKey, kBasicTexts, {}},
+    {TableId::FLSZ, "RateSetBBTable", Shape::Flat, kRateKey, kRateTexts, kRateOutside},
+    {TableId::JZGC, "ConstructionTable/ConstrucTable", Shape::Items, kItemKey, kItemTexts, {}},
+    {TableId::JDGC, "ConstructionTable/ElectromechanicaTable", Shape::Items, kItemKey, kItemTexts, {}},
+    {TableId::JSGC, "ConstructionTable/MetalTable", Shape::Items, kItemKey, kItemTexts, {}},
+    {TableId::CSXM, "MeasureProjectTable", Shape::Items, kItemKey, kItemTexts, {}},
+    {TableId::QTXM, "OtherProjectTable", Shape::Levels, kLevelKey, kLineTexts, kOtherOutside},
+    {TableId::LXXM, "SporadicWorkProjectTable", Shape::Levels, kLevelKey, kLineTexts, {}},
+    {TableId::GCHZ, "CostTable", Shape::Levels, kLevelKey, kLineTexts, kSummaryOutside},
 };
+
+// The tables the interface format has no place for.
+const TableId kTablesOutside[] = {TableId::ZYCL, TableId::CJHZ,  TableId::JGCL,  TableId::JGJX,
+                                  TableId::PHB,  TableId::PHBCL, TableId::JXTB,  TableId::JXTBCL,
+                                  TableId::FDJ,  TableId::SDJ,   TableId::DDJ,   TableId::SSL,
+                                  TableId::SSLGX, TableId::QTZYXM};
 
 // A text as the file can carry it: the writer ends attribute values at a NUL byte.
 std::string fileText(const TDataItem& item, const FieldDef& f) {
@@ -82,77 +117,20 @@ std::string fileText(const TDataItem& item, const FieldDef& f) {
 
 // Identifies a row in the file by the texts every element of its table carries.
 std::string rowKey(const FileTable& t, const TDataItem& item) {
-  switch (t.shape) {
-    case Shape::Flat:
-      return fileText(item, jbxx::OrdCode) + '\x1f' + fileText(item, jbxx::Name) + '\x1f' +
-             fileText(item, jbxx::Variable);
-    case Shape::Items:
-      return fileText(item, fbfx::OrdCode) + '\x1f' + fileText(item, fbfx::Code) + '\x1f' +
-             fileText(item, fbfx::Name);
-    case Shape::Levels:
-      return fileText(item, oounit::OrdCode) + '\x1f' + fileText(item, oounit::Name) + '\x1f' +
-             std::to_string(item.getInt(oounit::Level));
-  }
-  return {};
+  std::string key;
+  for (const auto& k : t.key)
+    key += (k.field->type == FieldType::Int32 ? std::to_string(item.getInt(*k.field)) : fileText(item, *k.field)) +
+           '\x1f';
+  return key;
 }
 
 std::string elementKey(const FileTable& t, pugi::xml_node e) {
-  auto a = [&](const char* name) { return std::string(e.attribute(name).value()); };
-  switch (t.shape) {
-    case Shape::Flat: return a("OrdCode") + '\x1f' + a("Name") + '\x1f' + a("Variable");
-    case Shape::Items: return a("OrdCode") + '\x1f' + a("Code") + '\x1f' + a("Name");
-    case Shape::Levels: return a("OrdCode") + '\x1f' + a("Name") + '\x1f' + a("Level");
-  }
-  return {};
+  std::string key;
+  for (const auto& k : t.key) key += std::string(e.attribute(k.attribute).value()) + '\x1f';
+  return key;
 }
 
-// Why the writer finds no place for a row, following its placement rules; nullptr when it has one.
-class Placement {
- public:
-  explicit Placement(Shape shape) : shape_(shape) {}
-
-  const char* next(const TDataItem& item) {
-    if (shape_ == Shape::Items) return nextItem(tryParseInt(item.rawText(fbfx::Type)).value_or(0));
-    if (shape_ == Shape::Levels) return nextLevel(item.getInt(oounit::Level));
-    return nullptr;
-  }
-
- private:
-  const char* nextItem(int type) {
-    if (type >= 1 && type <= 6) {
-      if (type > 1 && !title_[static_cast<size_t>(type - 1)]) return reason::kNoParentTitle;
-      title_[static_cast<size_t>(type)] = true;
-      anyTitle_ = true;
-      return nullptr;
-    }
-    if (type <= 0) return reason::kBadType;
-    return anyTitle_ ? nullptr : reason::kBeforeTitle;
-  }
-
-  const char* nextLevel(int level) {
-    if (!levels_.empty()) {
-      if (levels_.back() == level) {
-        levels_.pop_back();
-      } else if (levels_.back() > level) {
-        bool found = false;
-        while (!levels_.empty() && !found) {
-          found = levels_.back() == level;
-          levels_.pop_back();
-        }
-        if (!found) return reason::kNoLevelPlace;
-      }
-    }
-    levels_.push_back(level);
-    return nullptr;
-  }
-
-  Shape shape_;
-  bool title_[7] = {};
-  bool anyTitle_ = false;
-  std::vector<int> levels_;  // levels of the open elements below the table element
-};
-
-// XML 1.0 holds no control characters but tab, CR and LF; the writer copies GBK bytes as they are.
+// XML 1.0 holds no control characters but tab, CR and LF, and the file holds only GBK characters.
 bool fileHoldsText(std::string_view raw) {
   for (const char c : raw) {
     const auto b = static_cast<unsigned char>(c);
@@ -160,6 +138,19 @@ bool fileHoldsText(std::string_view raw) {
   }
   std::string ignored;
   return tryGbkToUtf8(raw, ignored);
+}
+
+// Whether a field holds something: a text, or a number that was entered and is not 0.
+bool holdsValue(const TDataItem& item, const FieldDef& f) {
+  switch (f.type) {
+    case FieldType::ShortString:
+    case FieldType::Text: return !item.rawText(f).empty();
+    case FieldType::Int32: return item.getInt(f) != 0 && item.getInt(f) != kNotSet;
+    case FieldType::Double: return item.getDouble(f) != 0 && item.getDouble(f) != kNotSetDouble;
+    case FieldType::Bool: return item.getBool(f);
+    case FieldType::Guid: return false;
+  }
+  return false;
 }
 
 void collectElements(pugi::xml_node parent, std::vector<pugi::xml_node>& out) {
@@ -187,32 +178,169 @@ void accountTable(TableAccount& account, const FileTable& t, const TDataList& li
   for (const auto& e : elements) ++inFile[elementKey(t, e)];
 
   account.staged = list.count();
-  // Rows the writer has a place for claim their elements first, so that a left-out row whose
-  // texts repeat a written one's is still told apart.
-  Placement placement(t.shape);
-  std::vector<const char*> why(static_cast<size_t>(list.count()));
-  for (int i = 0; i < list.count(); ++i) why[static_cast<size_t>(i)] = placement.next(list.item(i));
-  std::vector<bool> written(static_cast<size_t>(list.count()));
-  for (const bool placedFirst : {true, false}) {
-    for (int i = 0; i < list.count(); ++i) {
-      if ((why[static_cast<size_t>(i)] == nullptr) != placedFirst) continue;
-      int& left = inFile[rowKey(t, list.item(i))];
-      if (left > 0) {
-        --left;
-        written[static_cast<size_t>(i)] = true;
-      }
-    }
-  }
   for (int i = 0; i < list.count(); ++i) {
-    if (!written[static_cast<size_t>(i)]) {
-      const char* r = why[static_cast<size_t>(i)];
-      account.leaveOut(r ? r : reason::kMissing);
+    const TDataItem& item = list.item(i);
+    int& left = inFile[rowKey(t, item)];
+    if (left == 0) {
+      account.leaveOut(reason::kMissing);
       continue;
     }
+    --left;
     ++account.applied;
     for (const FieldDef* f : t.texts)
-      if (!fileHoldsText(list.item(i).rawText(*f))) ++account.textsNotWritable;
+      if (!fileHoldsText(item.rawText(*f))) ++account.textsNotWritable;
+    for (const auto& o : t.outside)
+      if (holdsValue(item, *o.field)) account.leaveOutField(o.caption);
   }
+}
+
+// ---- The lines below the bill items, read back the way the import finds them ----------------------
+
+// A number as the import takes it from the file: an empty quantity stays unset, any other empty
+// or unreadable number is 0.
+double importedNumber(const FieldDef& f, std::string_view text) {
+  if (const auto v = tryParseDecimal(text)) return *v;
+  return f.name == "Quantity" && f.newNotSet ? kNotSetDouble : 0;
+}
+double expectedNumber(const FieldDef& f, double value) {
+  if (value != kNotSetDouble) return value;
+  return f.name == "Quantity" && f.newNotSet ? kNotSetDouble : 0;
+}
+
+// Whether a line reads back from the file as the project holds it; fields name the line's fields
+// and the attribute of the element (line or catalogue entry) each is read from.
+struct LineField {
+  const FieldDef* field;
+  bool fromCatalogue;
+  const char* attribute;
+};
+bool sameLine(const TDataItem& line, pugi::xml_node element, pugi::xml_node entry, std::span<const LineField> fields) {
+  for (const auto& f : fields) {
+    const auto source = f.fromCatalogue ? entry : element;
+    const char* text = source.attribute(f.attribute).value();
+    switch (f.field->type) {
+      case FieldType::Double:
+        if (importedNumber(*f.field, text) != expectedNumber(*f.field, line.getDouble(*f.field))) return false;
+        break;
+      case FieldType::Int32: {
+        const std::int32_t want = line.getInt(*f.field) == kNotSet ? 0 : line.getInt(*f.field);
+        if (tryParseInt(text).value_or(0) != want) return false;
+        break;
+      }
+      default:
+        if (fileText(line, *f.field) != text) return false;
+    }
+  }
+  return true;
+}
+
+const LineField kResourceFields[] = {
+    {&dehl::Code, false, "Code"},         {&dehl::Quantity, false, "Quantity"}, {&dehl::Remark, false, "Remark"},
+    {&dehl::LimitedPrice, false, "LimitedPrice"}, {&dehl::OrdCode, true, "OrdCode"}, {&dehl::Name, true, "Name"},
+    {&dehl::Spe, true, "Spe"},           {&dehl::Unit, true, "Unit"},         {&dehl::Price, true, "Price"},
+    {&dehl::ResourceType, true, "ResourceType"}};
+const LineField kFeeFields[] = {{&deqf::OrdCode, false, "OrdCode"}, {&deqf::Name, false, "Name"},
+                                {&deqf::Unit, false, "Unit"},       {&deqf::Rate, false, "Rate"},
+                                {&deqf::Total, false, "Total"},     {&deqf::Remark, false, "Remark"},
+                                {&deqf::Formula, false, "Formula"}, {&deqf::FeeID, false, "FeeID"}};
+
+// The file's line tables as the reader looks them up: entries by Variant and by DEID (the last of
+// equal keys), catalogue entries by Code (the first).
+struct LineTables {
+  std::map<std::string, pugi::xml_node> lists;
+  std::map<std::int32_t, pugi::xml_node> norms;
+  std::map<std::string, pugi::xml_node> catalogue;
+
+  explicit LineTables(pugi::xml_node project) {
+    for (auto e : project.child("ListTable").children()) lists[e.attribute("Variant").value()] = e;
+    for (auto e : project.child("NormTable").children()) norms[tryParseInt(e.attribute("DEID").value()).value_or(0)] = e;
+    for (auto e : project.child("ResourceTable").child("ResourceSumTable").children())
+      catalogue.emplace(e.attribute("Code").value(), e);
+  }
+};
+
+// Compares one item's lines with the lines the file gives the element written for it.
+void accountLines(const TFBFXDataItem& item, pugi::xml_node element, const char* normElement, const LineTables& file,
+                  TableAccount& resources, TableAccount& fees) {
+  std::vector<pugi::xml_node> resourceLines, feeLines;
+  auto take = [&](pugi::xml_node entry, const char* resourceName, const char* feeName) {
+    for (auto c : entry.children()) {
+      if (std::strcmp(c.name(), resourceName) == 0) resourceLines.push_back(c);
+      else if (std::strcmp(c.name(), feeName) == 0) feeLines.push_back(c);
+    }
+  };
+  const std::string variable = element.attribute("Variable").value();
+  bool keyed = false;
+  if (auto it = file.lists.find(variable); !variable.empty() && it != file.lists.end()) {
+    take(it->second, "ListResourceItem", "ListRateItem");
+    keyed = true;
+  }
+  if (std::strcmp(element.name(), normElement) == 0) {
+    if (auto it = file.norms.find(tryParseInt(element.attribute("DEID").value()).value_or(0)); it != file.norms.end()) {
+      take(it->second, "NormResourceItem", "NormRateItem");
+      keyed = true;
+    }
+  }
+  auto compare = [&](const TDataList& lines, const std::vector<pugi::xml_node>& read, std::span<const LineField> fields,
+                     bool catalogued, TableAccount& account) {
+    account.staged += lines.count();
+    for (int i = 0; i < lines.count(); ++i) {
+      if (static_cast<size_t>(i) >= read.size()) {
+        account.leaveOut(keyed ? reason::kLineDiffers : reason::kNoLineKey);
+        continue;
+      }
+      pugi::xml_node entry;
+      if (catalogued) {
+        const auto it = file.catalogue.find(read[static_cast<size_t>(i)].attribute("Code").value());
+        if (it != file.catalogue.end()) entry = it->second;
+      }
+      if (sameLine(lines.item(i), read[static_cast<size_t>(i)], entry, fields)) {
+        ++account.applied;
+        continue;
+      }
+      const bool lineItself = sameLine(lines.item(i), read[static_cast<size_t>(i)], entry,
+                                       fields.first(catalogued ? 4 : fields.size()));
+      account.leaveOut(catalogued && lineItself ? reason::kCatalogue : reason::kLineDiffers);
+    }
+  };
+  compare(item.normContents(), resourceLines, kResourceFields, true, resources);
+  compare(item.feeLines(), feeLines, kFeeFields, false, fees);
+}
+
+struct SectionElements {
+  TableId id;
+  const char* normElement;
+};
+const SectionElements kSectionNorms[] = {{TableId::JZGC, "ConstructNorm"},
+                                         {TableId::JDGC, "ElectromechanicalNorm"},
+                                         {TableId::JSGC, "MetalNorm"},
+                                         {TableId::CSXM, "MeasureProjectNorm"}};
+
+// The writer gives every row of a bill table one element, in the list's order.
+void accountSectionLines(ExchangeReport& report, const std::string& label, const FileTable& t, const TDataList& list,
+                         pugi::xml_node table, const LineTables& file) {
+  const char* normElement = "";
+  for (const auto& s : kSectionNorms)
+    if (s.id == t.id) normElement = s.normElement;
+  std::vector<pugi::xml_node> elements;
+  collectElements(table, elements);
+  const std::string code(tableInfo(t.id).code);
+  TableAccount resources, fees;
+  resources.table = label + " " + code + "." + std::string(kNormContentsBlock);
+  fees.table = label + " " + code + "." + std::string(kFeeLinesBlock);
+  for (int i = 0; i < list.count(); ++i) {
+    const auto& item = static_cast<const TFBFXDataItem&>(list.item(i));
+    if (static_cast<size_t>(i) < elements.size()) {
+      accountLines(item, elements[static_cast<size_t>(i)], normElement, file, resources, fees);
+      continue;
+    }
+    resources.staged += item.normContents().count();
+    fees.staged += item.feeLines().count();
+    if (item.normContents().count() > 0) resources.leaveOut(reason::kMissing, item.normContents().count());
+    if (item.feeLines().count() > 0) fees.leaveOut(reason::kMissing, item.feeLines().count());
+  }
+  for (const TableAccount* a : {&resources, &fees})
+    if (a->staged > 0) report.table(a->table) = *a;
 }
 
 std::optional<double> writtenTotal(const pugi::xml_document& doc) {
@@ -230,16 +358,26 @@ void accountExport(ExchangeReport& report, const std::string& label, const TVnDa
                    const fs::path& writtenFile) {
   pugi::xml_document doc;
   const bool readable = loadWritten(writtenFile, doc);
+  const LineTables lines(doc.child("Project"));
   for (const auto& t : kFileTables) {
     const TDataList& list = database.list(t.id);
     if (list.count() == 0) continue;  // nothing to write, nothing to account for
     TableAccount& account = report.table(label + " " + std::string(tableInfo(t.id).code));
     if (!readable) {
       account.staged = list.count();
-      if (list.count() > 0) account.leaveOut(reason::kUnreadable, list.count());
+      account.leaveOut(reason::kUnreadable, list.count());
       continue;
     }
-    accountTable(account, t, list, doc.child("Project").first_element_by_path(t.path));
+    const auto table = doc.child("Project").first_element_by_path(t.path);
+    accountTable(account, t, list, table);
+    if (t.shape == Shape::Items) accountSectionLines(report, label, t, list, table, lines);
+  }
+  for (const TableId id : kTablesOutside) {
+    const int rows = database.list(id).count();
+    if (rows == 0) continue;
+    TableAccount& account = report.table(label + " " + std::string(tableInfo(id).code));
+    account.staged = rows;
+    account.leaveOut(reason::kNotInFormat, rows);
   }
   addTo(report.resultingTotal, projectTotal(database));
   if (readable) addTo(report.declaredTotal, writtenTotal(doc));
@@ -251,6 +389,8 @@ namespace {
 
 constexpr const char* kTenderRefusal = "导出标准接口数据只能在投标工具中使用！";
 constexpr const char* kChooseFolder = "请选择要导出的目录";
+constexpr const char* kSuccess = "导出标准接口数据成功！";
+constexpr int kSummaryLines = 12;  // the rest is in the log
 
 // Rows of the tables the interface file carries.
 int exportedRows(const TVnDataBase& database) {
@@ -324,7 +464,9 @@ std::optional<ExchangeReport> runExportCommand(ExchangeHost& host) {
   }
   logExchangeLines(host.context().folders.exeDir, report.text());
   if (written == 0) return std::nullopt;
-  ui.info("导出标准接口数据成功！");
+  const std::string leftOut = report.leftOutSummary(kSummaryLines);
+  ui.info(leftOut.empty() ? std::string(kSuccess)
+                          : std::string(kSuccess) + "\n但以下数据接口文件无法容纳，未导出（详见 Log.txt）：\n" + leftOut);
   return report;
 }
 

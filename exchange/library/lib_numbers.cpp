@@ -82,12 +82,13 @@ std::optional<std::int32_t> parseInt(std::string_view t) {
   return static_cast<std::int32_t>(value);
 }
 
-std::string formatGeneral(double value) {
+namespace {
+std::string formatDigits(double value, int significant) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);
+  std::snprintf(buf, sizeof buf, "%.*e", significant - 1, value);
   std::string_view text(buf);
   const bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
@@ -123,6 +124,18 @@ std::string formatGeneral(double value) {
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string formatGeneral(double value) { return formatDigits(value, 15); }
+
+std::string formatExact(double value) {
+  for (const int significant : {15, 16, 17}) {
+    std::string text = formatDigits(value, significant);
+    if (significant == 17 || parseFloat(text) == value) return text;
+  }
+  return {};
 }
 
 }  // namespace varnok::exlib

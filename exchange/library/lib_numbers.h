@@ -17,5 +17,7 @@ inline std::int32_t parseIntOr(std::string_view text, std::int32_t fallback) {
 // Shortest text with at most 15 significant digits, exponent form ("1E15", "1E-6") outside
 // 0.00001 <= |v| < 1E15.
 std::string formatGeneral(double value);
+// As formatGeneral, with up to 17 digits where 15 would not read back as the same number.
+std::string formatExact(double value);
 
 }  // namespace varnok::exlib

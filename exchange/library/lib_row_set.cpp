@@ -158,7 +158,7 @@ bool parseGuidText(std::string_view t, exchange::ExGuid& out) {
 std::string cellText(const RowSet::Cell& c) {
   switch (c.kind) {
     case FieldKind::Text: return c.text;
-    case FieldKind::Number: return formatGeneral(c.number);
+    case FieldKind::Number: return formatExact(c.number);
     case FieldKind::Integer: return std::to_string(c.integer);
     case FieldKind::Boolean: return c.boolean ? "True" : "False";
     case FieldKind::Guid: return guidText(c.guid);

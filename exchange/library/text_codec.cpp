@@ -3,6 +3,9 @@
 #include <iconv.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace varnok::exlib {
@@ -72,30 +75,33 @@ void putUtf8(std::uint32_t cp, std::string& out) {
   }
 }
 
+// One character of GBK text at the start of gbk: its length in bytes (1 or 2), its GBK code (the
+// byte, or lead << 8 | trail) and its code point, 0 when the bytes are no character.
+struct GbkChar {
+  size_t length;
+  unsigned code;
+  std::uint32_t cp;
+};
+GbkChar nextGbkChar(std::string_view gbk) {
+  const auto& t = tables();
+  const auto b = static_cast<unsigned char>(gbk[0]);
+  if (b < 0x80) return {1, b, b};
+  if (b >= 0x81 && b <= 0xFE && gbk.size() > 1) {
+    const auto code = static_cast<unsigned>(b << 8 | static_cast<unsigned char>(gbk[1]));
+    if (const auto cp = t.decode[code]; cp != 0) return {2, code, cp};
+  }
+  return {1, b, t.decode[b]};
+}
+
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
   std::string out;
   out.reserve(gbk.size() + gbk.size() / 2);
-  const auto& t = tables();
   for (size_t i = 0; i < gbk.size();) {
-    const auto b = static_cast<unsigned char>(gbk[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    if (b >= 0x81 && b <= 0xFE && i + 1 < gbk.size()) {
-      const auto trail = static_cast<unsigned char>(gbk[i + 1]);
-      if (const auto cp = t.decode[static_cast<size_t>(b << 8 | trail)]; cp != 0) {
-        putUtf8(cp, out);
-        i += 2;
-        continue;
-      }
-    }
-    if (const auto cp = t.decode[b]; cp != 0) putUtf8(cp, out);
-    else putUtf8(0xFFFD, out);
-    ++i;
+    const GbkChar c = nextGbkChar(gbk.substr(i));
+    putUtf8(c.cp != 0 || c.code == 0 ? c.cp : 0xFFFD, out);
+    i += c.length;
   }
   return out;
 }
@@ -140,6 +146,46 @@ std::string utf8ToGbk(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   appendUtf8AsGbk(utf8, out);
+  return out;
+}
+
+bool inGb2312(unsigned code) {
+  const unsigned lead = code >> 8, trail = code & 0xFF;
+  if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) return false;
+  auto within = [trail](std::initializer_list<std::pair<unsigned, unsigned>> ranges) {
+    for (const auto& [first, last] : ranges)
+      if (trail >= first && trail <= last) return true;
+    return false;
+  };
+  // The rows of GB2312 that are not full (rows 10 to 15 are empty).
+  switch (lead) {
+    case 0xA2: return within({{0xB1, 0xE2}, {0xE5, 0xEE}, {0xF1, 0xFC}});
+    case 0xA4: return within({{0xA1, 0xF3}});
+    case 0xA5: return within({{0xA1, 0xF6}});
+    case 0xA6: return within({{0xA1, 0xB8}, {0xC1, 0xD8}});
+    case 0xA7: return within({{0xA1, 0xC1}, {0xD1, 0xF1}});
+    case 0xA8: return within({{0xA1, 0xBA}, {0xC5, 0xE9}});
+    case 0xA9: return within({{0xA4, 0xEF}});
+    case 0xD7: return within({{0xA1, 0xF9}});
+    default: return lead < 0xAA || lead > 0xAF;
+  }
+}
+
+std::string gbkAsGb2312Xml(std::string_view gbk) {
+  std::string out;
+  out.reserve(gbk.size() + gbk.size() / 16);
+  for (size_t i = 0; i < gbk.size();) {
+    const GbkChar c = nextGbkChar(gbk.substr(i));
+    if (c.code < 0x80 || (c.length == 2 && inGb2312(c.code))) {
+      out.append(gbk.substr(i, c.length));
+    } else if (c.cp != 0) {
+      // The euro sign of code page 936 and what GB2312 lacks.
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "&#x%X;", static_cast<unsigned>(c.cp));
+      out += buf;
+    }
+    i += c.length;
+  }
   return out;
 }
 

@@ -69,6 +69,14 @@ bool detectUtf8(std::string_view bytes) {
   return value.size() == 5 && ::strncasecmp(value.data(), "UTF-8", 5) == 0;
 }
 
+// The main-item flag: an integer, or "True"/"False" as writers of boolean values put it.
+bool mainFlag(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() == 4 && ::strncasecmp(text.data(), "True", 4) == 0) return true;
+  return parseIntOr(text, 0) != 0;
+}
+
 }  // namespace
 
 TXMLUnionData::TXMLUnionData(TDataBaseFile& db, exchange::IDataProvider* provider, ReaderOptions options)
@@ -425,7 +433,9 @@ void TXMLUnionData::convertSection(const Section& s, pugi::xml_node tableElement
     row.text(attr(e, "Code"));
     row.text(named(e, s.titleElement) ? keep(std::to_string(depth)) : attr(e, "Type"));
     row.text(attr(e, "Name"));
-    row.text(attr(e, jz ? "FullCode" : "Attr"));
+    // Construction works' characteristics: "FullCode" in the format, "Attr" where a writer uses the
+    // other sections' name.
+    row.text(attr(e, jz && has(e, "FullCode") ? "FullCode" : "Attr"));
     row.text(attr(e, "Unit"));
     row.number(dbl(attr(e, "Ratio")));
     row.text(attr(e, "Formulas"));
@@ -445,7 +455,7 @@ void TXMLUnionData::convertSection(const Section& s, pugi::xml_node tableElement
     row.number(dbl(attr(e, jz ? "MainMaterial" : "RatePrivilege")));
     row.text(attr(e, "Remark"));
     row.text(variable);
-    row.integer(parseIntOr(attr(e, "Mainflag"), 0) != 0 ? 1 : 0);
+    row.integer(mainFlag(attr(e, "Mainflag")) ? 1 : 0);
     row.text(attr(e, "RateGroup"));
     const std::int32_t deid = parseIntOr(attr(e, "DEID"), 0);
     row.integer(deid);

@@ -12,6 +12,7 @@
 #include "shell/ini_file.h"
 #include "support/shell_run.h"
 #include "support/temp_dir.h"
+#include "cli_installation.h"
 
 namespace varnok {
 namespace {
@@ -20,45 +21,8 @@ namespace fs = std::filesystem;
 using test::readBytes;
 using test::TempDir;
 using test::writeBytes;
-
-// One installation folder of the given mode, with the exchange library from the build.
-class Installation {
- public:
-  explicit Installation(const char* mode) {
-    EXPECT_TRUE(copyFolderTree(fs::path(VARNOK_FIXTURES).parent_path().parent_path() / "installation" / "default",
-                               home_.path()));
-    ok(std::string("make-setinfo '") + (home_ / "setinfo").string() + "' --mode " + mode);
-    // The delivered interface files are for this area.
-    IniFile config(home_ / "Config.ini");
-    config.writeString("Other", "Area", "3201");
-    config.save();
-    EXPECT_TRUE(fs::exists(fs::path(VARNOK_HOME_DIR) / "VARNOK.so")) << "build the VARNOK target first";
-    fs::copy_file(fs::path(VARNOK_HOME_DIR) / "VARNOK.so", home_ / "VARNOK.so");
-  }
-
-  const fs::path& home() const { return home_.path(); }
-  fs::path work() const { return home_ / "我的工程" / "Temp"; }
-
-  test::ShellRun cli(const std::string& args) const {
-    return test::runShell(std::string(VARNOK_CLI) + " --home '" + home_.path().string() + "' " + args);
-  }
-  // Runs a command that must succeed.
-  test::ShellRun ok(const std::string& args) const {
-    auto r = cli(args);
-    EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
-    return r;
-  }
-
- private:
-  TempDir home_;
-};
-
-// An interface file as the pricing software delivers it, under the name it is delivered with.
-fs::path delivered(const Installation& inst, const char* fixture, const char* name) {
-  const fs::path file = inst.home() / name;
-  fs::copy_file(fs::path(VARNOK_FIXTURES) / "exchange" / fixture, file);
-  return file;
-}
+using test::Installation;
+using test::delivered;
 
 std::vector<std::string> rows(const TDataList& list, std::initializer_list<const FieldDef*> fields) {
   std::vector<std::string> out;

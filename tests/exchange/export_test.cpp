@@ -188,8 +188,12 @@ TEST_F(ExportFixture, ASubProjectNameThatLeavesTheFolderIsRefused) {
   ASSERT_TRUE(report);
   EXPECT_FALSE(fs::exists(out / "outside.XML"));
   EXPECT_TRUE(fs::exists(folder / "2-B.XML"));
-  EXPECT_EQ(host.scripted().messages(),
-            (std::vector<std::string>{"单项工程名称 [../outside] 不能用作文件名，该单项工程未导出。", kSuccess}));
+  const auto messages = host.scripted().messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "单项工程名称 [../outside] 不能用作文件名，该单项工程未导出。");
+  // The end says that not everything went out.
+  EXPECT_EQ(messages[1], std::string(kSuccess) + "\n但以下数据接口文件无法容纳，未导出（详见 Log.txt）：\n"
+                                                 "1-../outside.XML：单项工程名称不能用作文件名，未导出 1 行");
   const TableAccount* refused = findAccount(*report, "1-../outside.XML");
   ASSERT_NE(refused, nullptr);
   EXPECT_EQ(refused->leftOutTotal(), 1);
@@ -217,11 +221,11 @@ TEST_F(ExportFixture, ControlPriceSettingWritesTheUpperLimitAsBRate) {
     const auto doc = readXml(out / "1-A.XML");
     const auto list = doc.select_node("//ElectromechanicalList").node();
     EXPECT_EQ(std::string(list.attribute("BRate").value()), on ? "125" : "");
-    EXPECT_EQ(std::string(list.attribute("ArchitecturePriceUpper").value()), on ? "" : "125");
+    EXPECT_EQ(std::string(list.attribute("ArchitecturePriceUpper").value()), "125");
   }
 }
 
-TEST_F(ExportFixture, TheReportNamesRowsTheFileCannotPlaceAndComparesTheTotals) {
+TEST_F(ExportFixture, RowsOutsideTheTitleTreeAndLevelsWithoutAPlaceAreWrittenAndTheTotalsCompared) {
   FakeHost& host = project({"A"});
   TSPrjData& a = host.subProject(0);
   addItem(a, TableId::CSXM, 8, "标题前的清单");
@@ -230,7 +234,7 @@ TEST_F(ExportFixture, TheReportNamesRowsTheFileCannotPlaceAndComparesTheTotals) 
   addItem(a, TableId::CSXM, 8, "模板").setText(fbfx::Remark, "含\x01控制字符");
   addLine(a, TableId::GCHZ, 1, "工程总价", 1234.5).setText(oounit::Variable, "YSST_GCHZ_HJ");
   addLine(a, TableId::GCHZ, 3, "三级");
-  addLine(a, TableId::GCHZ, 2, "二级");  // no level-2 element to take its place: left out
+  addLine(a, TableId::GCHZ, 2, "二级");  // no level-2 element above: starts again at the top
   addLine(a, TableId::QTXM, 1, "暂列金额");
 
   const auto report = exportTo(out.path());
@@ -238,32 +242,26 @@ TEST_F(ExportFixture, TheReportNamesRowsTheFileCannotPlaceAndComparesTheTotals) 
   const TableAccount* cs = findAccount(*report, "1-A.XML CSXM");
   ASSERT_NE(cs, nullptr);
   EXPECT_EQ(cs->staged, 4);
-  EXPECT_EQ(cs->applied, 2);
-  EXPECT_EQ(cs->leftOut, (std::vector<std::pair<std::string, int>>{{"位于第一个标题之前，未写入", 1},
-                                                                    {"缺少上一级标题，无法放入标题层次，未写入", 1}}));
+  EXPECT_EQ(cs->applied, 4);
+  EXPECT_TRUE(cs->leftOut.empty());
   EXPECT_EQ(cs->textsNotWritable, 1);
   const TableAccount* gc = findAccount(*report, "1-A.XML GCHZ");
   ASSERT_NE(gc, nullptr);
-  EXPECT_EQ(gc->applied, 2);
-  EXPECT_EQ(gc->leftOut, (std::vector<std::pair<std::string, int>>{{"层级在上级中找不到位置，未写入", 1}}));
+  EXPECT_EQ(gc->applied, 3);
+  EXPECT_TRUE(gc->leftOut.empty());
   EXPECT_EQ(findAccount(*report, "1-A.XML QTXM")->applied, 1);
   EXPECT_EQ(report->declaredTotal, 1234.5);
   EXPECT_EQ(report->resultingTotal, 1234.5);
   EXPECT_FALSE(report->totalsDiffer());
-  EXPECT_NE(report->text().find("位于第一个标题之前"), std::string::npos);
-  // The library writes only what the provider gives: the counts agree with the file itself.
   const auto doc = readXml(out / "1-A.XML");
-  EXPECT_EQ(doc.select_nodes("/Project/MeasureProjectTable//*").size(), 2u);
-}
-
-TEST_F(ExportFixture, ALeftOutTotalRowLeavesTheFileWithoutATotal) {
-  FakeHost& host = project({"A"});
-  addLine(host.subProject(0), TableId::GCHZ, 2, "小计");
-  addLine(host.subProject(0), TableId::GCHZ, 1, "工程总价", 99).setText(oounit::Variable, "YSST_GCHZ_HJ");
-  const auto report = exportTo(out.path());
-  ASSERT_TRUE(report);
-  EXPECT_FALSE(report->declaredTotal);
-  EXPECT_EQ(report->resultingTotal, 99);
+  // The row before the first title sits directly in the table, the orphaned title carries its kind.
+  EXPECT_STREQ(doc.select_node("/Project/MeasureProjectTable/MeasureProjectList").node().attribute("Name").value(),
+               "标题前的清单");
+  EXPECT_STREQ(doc.select_node("//MeasureProjectList[@Name='缺二级标题']").node().attribute("Type").value(), "3");
+  EXPECT_EQ(doc.select_nodes("/Project/MeasureProjectTable//*").size(), 4u);
+  EXPECT_EQ(doc.select_nodes("/Project/CostTable/CostItem").size(), 2u);
+  // A control character is a text the file cannot hold: the message says something did not go out.
+  EXPECT_NE(host.scripted().messages().at(0).find("1-A.XML CSXM：含有接口文件无法保存的字符 1 处"), std::string::npos);
 }
 
 TEST_F(ExportFixture, TenderListsAreCopiedIntoTheChosenFolder) {

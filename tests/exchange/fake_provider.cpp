@@ -68,7 +68,12 @@ class FakeProvider final : public exchange::IDataProvider {
     const auto it = data_->tables.find(table);
     if (it == data_->tables.end()) return 0;
     std::int32_t result = 0;
+    // Lines name the item they belong to: only those of the item asked for.
+    int parent = -1;
+    for (size_t c = 0; c < it->second.columns.size(); ++c)
+      if (it->second.columns[c].name == "PHandle") parent = static_cast<int>(c);
     for (const auto& row : it->second.rows) {
+      if (parent >= 0 && row[static_cast<size_t>(parent)] != std::to_string(handle)) continue;
       rows->Append();
       for (size_t c = 0; c < it->second.columns.size(); ++c) {
         const auto& column = it->second.columns[c];

@@ -16,16 +16,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTenderGuid = "{11111111-2222-4333-8444-555555555555}";
 
-// What the interface file carries of a bill row both ways. Not compared: the lines below each row
-// (the written file has no list or norm tables), DEID and RateClass (not written), a construction
-// row's characteristics (written as "Attr", read from "FullCode") and the identities of the rows
-// the bid added (unknown to the fresh project, so they come in under new ones).
+// What the interface file carries of a bill row both ways; the identities of the rows the bid
+// added are not compared (unknown to the fresh project, they come in under new ones).
 std::vector<std::string> billOf(const TDataList& list) {
   return render(list, {&fbfx::Type, &fbfx::OrdCode, &fbfx::Code, &fbfx::Name, &fbfx::Unit,
                        &fbfx::Fomulas, &fbfx::Quantity, &fbfx::Rate, &fbfx::Total, &fbfx::EquipmentRate,
                        &fbfx::EquipmentTotal, &fbfx::Labor, &fbfx::Machine, &fbfx::Material, &fbfx::Profit,
                        &fbfx::ArchitecturePriceUpper, &fbfx::ArchitecturePriceLower, &fbfx::EquipmentPriceUpper,
-                       &fbfx::EquipmentPriceLower, &fbfx::TechnicalTerm, &fbfx::Variable, &fbfx::Flaglock});
+                       &fbfx::EquipmentPriceLower, &fbfx::TechnicalTerm, &fbfx::Variable, &fbfx::Flaglock,
+                       &fbfx::Attr, &fbfx::RateGroup, &fbfx::DEID, &fbfx::RateClass, &fbfx::Mainflag});
 }
 
 // The identities of the tender's rows, which both projects share.

@@ -128,5 +128,36 @@ TEST(ExchangeStaging, InsertsBindTextsIntactAndLogFailures) {
   EXPECT_EQ(db.nextHandle(), 3);
 }
 
+TEST(ExchangeText, WhatGb2312LacksBecomesACharacterReference) {
+  const struct {
+    const char* utf8;
+    const char* written;  // UTF-8 for the GB2312 characters that stay as they are
+  } cases[] = {{"水利工程", "水利工程"},
+               {"朱镕基", "朱&#x9555;基"},           // 镕 is GBK only
+               {"€5", "&#x20AC;5"},                  // the euro sign: one byte in code page 936
+               {"ⅰ", "&#x2170;"},                    // a gap in row 2 of GB2312
+               {"（全角）", "（全角）"},
+               {"a<b", "a<b"}};
+  for (const auto& c : cases) {
+    const std::string written = exlib::gbkAsGb2312Xml(utf8ToGbk(c.utf8));
+    EXPECT_EQ(gbkToUtf8(written), c.written) << c.utf8;
+  }
+  // A lead byte without its trail is no character: left out, the markup after it kept.
+  EXPECT_EQ(exlib::gbkAsGb2312Xml(std::string("A=\"\xB0\" B", 7)), "A=\"\" B");
+  EXPECT_EQ(exlib::gbkAsGb2312Xml(std::string("\xFF", 1)), "");
+}
+
+TEST(ExchangeNumbers, ExactFormReadsBackAsTheSameNumber) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{0.1 + 0.2, "0.30000000000000004"}, {14814.17, "14814.17"}, {1e-7, "1E-7"},
+               {1.0 / 3, "0.3333333333333333"},    {1e15, "1E15"},         {-2.5, "-2.5"}, {0, "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(exlib::formatExact(c.value), c.text);
+    EXPECT_EQ(exlib::parseFloat(exlib::formatExact(c.value)), c.value);
+  }
+}
+
 }  // namespace
 }  // namespace varnok::test

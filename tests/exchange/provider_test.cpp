@@ -181,14 +181,55 @@ TEST_F(ProviderFixture, ClosedOrMissingRowSetsAnswerMinusOneAndGetNothing) {
   EXPECT_EQ(p->GetAttribute(nullptr), -1);
 }
 
-TEST_F(ProviderFixture, LineMethodsAppendNothing) {
-  TDataItem& item = add(TableId::JZGC);
-  static_cast<TFBFXDataItem&>(item).feeLines().add();
-  auto p = provider();
-  for (const RowMethod m : kLineMethods) {
-    MemRowSet rows({"Handle", "UID", "Name"});
-    EXPECT_EQ(((*p).*m)(1, &rows), 0);
-    EXPECT_EQ(rows.RowCount(), 0);
+TEST_F(ProviderFixture, LineMethodsServeTheLinesOfTheItemWithThatHandle) {
+  const struct {
+    TableId table;
+    RowMethod resources, fees;
+  } sections[] = {{TableId::JZGC, &IDataProvider::GetJZBF_DEHL, &IDataProvider::GetJZBF_DEQF},
+                  {TableId::JDGC, &IDataProvider::GetJDBF_DEHL, &IDataProvider::GetJDBF_DEQF},
+                  {TableId::JSGC, &IDataProvider::GetJSBF_DEHL, &IDataProvider::GetJSBF_DEQF},
+                  {TableId::CSXM, &IDataProvider::GetCSXM_DEHL, &IDataProvider::GetCSXM_DEQF}};
+  for (const auto& sec : sections) {
+    SCOPED_TRACE(tableInfo(sec.table).code);
+    add(sec.table);  // handle 1: no lines
+    auto& item = static_cast<TFBFXDataItem&>(add(sec.table));  // handle 2
+    for (const char* code : {"R1", "R2"}) item.normContents().item(item.normContents().add()).setText(dehl::Code, code);
+    TDataItem& fee = item.feeLines().item(item.feeLines().add());
+    fee.setText(deqf::Name, "利润");
+    fee.setInt(deqf::FeeID, 7);
+    auto p = provider();
+    const struct {
+      std::int32_t handle;
+      std::vector<std::string> resources, fees;
+    } cases[] = {{1, {}, {}}, {2, {"1|2|R1", "2|2|R2"}, {"1|2|利润|7"}}, {3, {}, {}}, {0, {}, {}}, {-1, {}, {}}};
+    for (const auto& c : cases) {
+      MemRowSet resources({"Handle", "PHandle", "UID", "OrdCode", "Code", "Name", "Spe", "Unit", "Quantity", "Price",
+                           "LimitedPrice", "Remark", "ResourceType"});
+      MemRowSet fees({"Handle", "PHandle", "UID", "OrdCode", "Name", "Unit", "Rate", "Total", "Remark", "Formula",
+                      "FeeID"});
+      EXPECT_EQ(((*p).*sec.resources)(c.handle, &resources), 0);
+      EXPECT_EQ(((*p).*sec.fees)(c.handle, &fees), 0);
+      std::vector<std::string> r, f;
+      for (int i = 0; i < resources.RowCount(); ++i)
+        r.push_back(resources.text(i, "Handle") + "|" + resources.text(i, "PHandle") + "|" + resources.text(i, "Code"));
+      for (int i = 0; i < fees.RowCount(); ++i)
+        f.push_back(fees.text(i, "Handle") + "|" + fees.text(i, "PHandle") + "|" + gbkToUtf8(fees.text(i, "Name")) +
+                    "|" + fees.text(i, "FeeID"));
+      EXPECT_EQ(r, c.resources) << c.handle;
+      EXPECT_EQ(f, c.fees) << c.handle;
+    }
+  }
+}
+
+TEST_F(ProviderFixture, TheAttributeGuidIsTheSubProjectsBillWhenItHasOne) {
+  const std::string bill = "{A7D02C6D-A037-49E7-879F-80B1F3E9AC1F}";
+  for (const auto& [holderGuid, written] :
+       {std::pair<std::string, std::string>{bill, bill}, {"", project.guid}}) {
+    MemRowSet rows({"Handle", "Content", "Variable"});
+    ASSERT_EQ(provider(holderGuid)->GetAttribute(&rows), 0);
+    ASSERT_EQ(rows.RowCount(), 2);
+    EXPECT_EQ(rows.text(1, "Variable"), "Guid");
+    EXPECT_EQ(rows.text(1, "Content"), written);
   }
 }
 

@@ -396,3 +396,38 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace varnok::test
+
+namespace varnok::test {
+namespace {
+
+// A construction item's characteristics and the main-item flag, as peers write them: the format's
+// "FullCode" or the other sections' "Attr", integers or the words of a boolean.
+TEST(PeerSpellings, BothSpellingsOfTheCharacteristicsAndTheMainFlagAreRead) {
+  const struct {
+    const char* attributes;
+    const char* staged;  // Attr|Mainflag
+  } cases[] = {{"FullCode=\"FC\"", "FC|False"},
+               {"Attr=\"AT\"", "AT|False"},
+               {"FullCode=\"FC\" Attr=\"AT\"", "FC|False"},
+               {"Mainflag=\"True\"", "|True"},
+               {"Mainflag=\"TRUE\"", "|True"},
+               {"Mainflag=\"False\"", "|False"},
+               {"Mainflag=\"1\"", "|True"},
+               {"Mainflag=\"0\"", "|False"},
+               {"Mainflag=\"是\"", "|False"}};
+  ExchangeHome home;
+  FakeHolder holder{ProviderData{}};
+  std::string items;
+  for (const auto& c : cases) items += std::string("<ConstructList Type=\"8\" ") + c.attributes + "/>";
+  writeBytes(home.path() / "in.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Project><AttributeTable><AttributeItem Area=\"3201\"/>"
+             "</AttributeTable><BasicInforTable/><ConstructionTable><ConstrucTable><ConstrucTitle>" +
+                 items + "</ConstrucTitle></ConstrucTable></ConstructionTable></Project>");
+  Staged s = stageFile(home, &holder, home.path() / "in.xml");
+  auto staged = fetchRendered(s.exterior.get(), &I_Exterior::GetJZBF, 0, {"Attr", "Mainflag"});
+  ASSERT_EQ(staged.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(staged[i + 1], cases[i].staged) << cases[i].attributes;
+}
+
+}  // namespace
+}  // namespace varnok::test

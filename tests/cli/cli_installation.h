@@ -1,0 +1,55 @@
+#pragma once
+// An installation folder of one mode for driving varnok-cli, with the exchange library from the
+// build, and the interface files the pricing software delivers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shell/folders.h"
+#include "shell/ini_file.h"
+#include "support/shell_run.h"
+#include "support/temp_dir.h"
+
+namespace varnok::test {
+
+class Installation {
+ public:
+  explicit Installation(const char* mode) {
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(copyFolderTree(fs::path(VARNOK_FIXTURES).parent_path().parent_path() / "installation" / "default",
+                               home_.path()));
+    ok(std::string("make-setinfo '") + (home_ / "setinfo").string() + "' --mode " + mode);
+    // The delivered interface files are for this area.
+    IniFile config(home_ / "Config.ini");
+    config.writeString("Other", "Area", "3201");
+    config.save();
+    EXPECT_TRUE(fs::exists(fs::path(VARNOK_HOME_DIR) / "VARNOK.so")) << "build the VARNOK target first";
+    fs::copy_file(fs::path(VARNOK_HOME_DIR) / "VARNOK.so", home_ / "VARNOK.so");
+  }
+
+  const std::filesystem::path& home() const { return home_.path(); }
+  std::filesystem::path work() const { return home_ / "我的工程" / "Temp"; }
+
+  ShellRun cli(const std::string& args) const {
+    return runShell(std::string(VARNOK_CLI) + " --home '" + home_.path().string() + "' " + args);
+  }
+  // Runs a command that must succeed.
+  ShellRun ok(const std::string& args) const {
+    auto r = cli(args);
+    EXPECT_EQ(r.status, 0) << args << "\n" << r.out;
+    return r;
+  }
+
+ private:
+  TempDir home_;
+};
+
+// An interface file as the pricing software delivers it, under the name it is delivered with.
+inline std::filesystem::path delivered(const Installation& inst, const char* fixture, const char* name) {
+  const std::filesystem::path file = inst.home() / name;
+  std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES) / "exchange" / fixture, file);
+  return file;
+}
+
+}  // namespace varnok::test
