@@ -13,7 +13,10 @@ void Sheet::set(int row, int column, std::string text) {
   if (text.empty() || row < 0 || column < 0) return;
   if (static_cast<std::size_t>(row) >= rows.size()) rows.resize(static_cast<std::size_t>(row) + 1);
   auto& r = rows[static_cast<std::size_t>(row)];
-  if (static_cast<std::size_t>(column) >= r.size()) r.resize(static_cast<std::size_t>(column) + 1);
+  if (static_cast<std::size_t>(column) >= r.size()) {
+    cellSlots += static_cast<std::size_t>(column) + 1 - r.size();
+    r.resize(static_cast<std::size_t>(column) + 1);
+  }
   r[static_cast<std::size_t>(column)] = std::move(text);
   note(row, column);
 }

@@ -21,6 +21,9 @@ struct SheetLimits {
   std::uint64_t maxPartBytes = 100ull << 20;         // one unpacked XML part of an .xlsx
   std::uint64_t maxRows = 1048576;                   // the largest sheet a spreadsheet program makes
   std::uint64_t maxTextBytes = 512ull << 20;         // all kept cell texts together
+  // Cell slots of all rows together (a row holds slots up to its last kept value): a few values
+  // far right in many rows must not make every row wide.
+  std::uint64_t maxCellSlots = 8ull << 20;
 };
 
 struct Sheet {
@@ -31,6 +34,7 @@ struct Sheet {
   // rows[r][c] is the text of sheet cell (r + 1, c + 1); a row holds no more cells than its last
   // value needs, so empty rows cost nothing but their slot.
   std::vector<std::vector<std::string>> rows;
+  std::uint64_t cellSlots = 0;  // cells the rows hold, empty ones included
 
   const std::string& text(int row, int column) const;  // 0-based; empty outside
   void set(int row, int column, std::string text);     // grows rows as needed

@@ -79,6 +79,8 @@ Sheet XlsReader::readSheet(int index) const {
       if (textBytes > limits_.maxTextBytes)
         throw SpreadsheetError(fmt::format("工作表“{}”的内容过多，无法读取（超过 {} MB）", sheet.name, limits_.maxTextBytes >> 20));
       sheet.set(static_cast<int>(r), static_cast<int>(c), std::move(text));
+      if (sheet.cellSlots > limits_.maxCellSlots)
+        throw SpreadsheetError(fmt::format("工作表“{}”过大，无法读取（超过 {} 个单元格）", sheet.name, limits_.maxCellSlots));
     }
   }
   return sheet;

@@ -311,6 +311,8 @@ struct XlsxReader::Impl {
         if (textBytes > limits.maxTextBytes)
           throw SpreadsheetError(fmt::format("工作表“{}”的内容过多，无法读取（超过 {} MB）", sheet.name, limits.maxTextBytes >> 20));
         sheet.set(static_cast<int>(row), column, std::move(text));
+        if (sheet.cellSlots > limits.maxCellSlots)
+          throw SpreadsheetError(fmt::format("工作表“{}”过大，无法读取（超过 {} 个单元格）", sheet.name, limits.maxCellSlots));
       }
     }
     return sheet;

@@ -114,5 +114,21 @@ TEST(BadWorkbook, TooMuchTextIsRefused) {
   EXPECT_EQ(failureOf(dir / "text.xlsx", limits), "(read without error)");
 }
 
+TEST(BadWorkbook, FarRightValuesInManyRowsAreRefused) {
+  TempDir dir;
+  std::string rows;
+  for (int i = 1; i <= 300; ++i) rows += "<row r=\"" + std::to_string(i) + "\"><c r=\"ZZ" + std::to_string(i) + "\"><v>1</v></c></row>";
+  writeCraftedXlsx(dir / "wide.xlsx", {{"xl/worksheets/sheet1.xml", sheetXml(rows)}});
+  SheetLimits limits;
+  limits.maxCellSlots = 100000;
+  EXPECT_NE(failureOf(dir / "wide.xlsx", limits).find("过大"), std::string::npos);
+  limits.maxColumns = 34;  // the import's sample keeps 34 columns: the same sheet is small
+  const Sheet s = readWorkbookSheet(dir / "wide.xlsx", 0, limits);
+  EXPECT_EQ(s.rowCount, 300);
+  EXPECT_EQ(s.columnCount, 702);
+  EXPECT_EQ(s.cellSlots, 0u);
+}
+
+
 }  // namespace
 }  // namespace varnok::test
