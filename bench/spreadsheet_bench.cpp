@@ -5,6 +5,8 @@
 //   import: the whole import from the .xlsx (read, row selection, records, grid refill)
 //           vs  reading the same cells from the CSV.
 // Times are CPU times of the process (the machine is shared), best of five.
+// GCC 12 at -O2 takes concatenations of literals and temporaries for overlapping copies.
+#pragma GCC diagnostic ignored "-Wrestrict"
 #include <ctime>
 #include <cstdio>
 #include <filesystem>

@@ -34,7 +34,10 @@ SheetLimits sampleLimits(SheetLimits l) {
 
 std::string sampleColumnCaption(int valueColumn) {
   if (valueColumn < 26) return std::string(1, static_cast<char>('A' + valueColumn));
-  return "A" + std::to_string(valueColumn - 25);
+  // Built by appending: GCC 12 takes "A" + std::to_string(…) for an overlapping copy (-Wrestrict).
+  std::string caption(1, 'A');
+  caption += std::to_string(valueColumn - 25);
+  return caption;
 }
 
 int sampleColumnByCaption(std::string_view caption) {
