@@ -1,0 +1,164 @@
+// 20,000 bill items through the spreadsheet exchange, each step against plain CSV doing the same
+// cells in the same run:
+//   export: a 20,000-row grid written as .xlsx  vs  the same cells written as CSV;
+//   read:   the cells of that .xlsx read into a sheet  vs  the CSV parsed into a sheet;
+//   import: the whole import from the .xlsx (read, row selection, records, grid refill)
+//           vs  reading the same cells from the CSV.
+// Times are CPU times of the process (the machine is shared), best of five.
+// GCC 12 at -O2 takes concatenations of literals and temporaries for overlapping copies.
+#pragma GCC diagnostic ignored "-Wrestrict"
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/vn_database.h"
+#include "shell/silent_ui.h"
+#include "spreadsheet/grid_export.h"
+#include "spreadsheet/item_import.h"
+#include "spreadsheet/workbook_reader.h"
+#include "window/column_config.h"
+#include "window/data_control.h"
+#include "window/grid_catalog.h"
+
+namespace {
+
+using namespace varnok;
+constexpr int kRows = 20000;
+constexpr int kColumns = 7;
+
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double best(const std::function<void()>& f) {
+  double b = 1e30;
+  for (int i = 0; i < 5; ++i) {
+    const double t0 = cpuNow();
+    f();
+    b = std::min(b, cpuNow() - t0);
+  }
+  return b;
+}
+
+std::vector<std::vector<std::string>> content() {
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back({"项目编码", "类别", "项目名称", "项目特征", "单位", "数量", "备注"});
+  for (int i = 0; i < kRows; ++i) {
+    const bool section = i % 10 == 0;
+    rows.push_back({section ? std::to_string(i / 10 + 1) : std::to_string(500101001001LL + i), section ? "部" : "清",
+                    "土方开挖工程第" + std::to_string(i) + "项", section ? "" : "三类土，运距1km，机械挖装，自卸汽车运输",
+                    section ? "" : "m³", section ? "" : std::to_string(i) + ".25", i % 7 == 0 ? "暂估" : ""});
+  }
+  return rows;
+}
+
+std::string csvField(const std::string& s) {
+  if (s.find_first_of(",\"\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+void writeCsv(const std::vector<std::vector<std::string>>& rows, const std::filesystem::path& file) {
+  std::string out;
+  for (const auto& r : rows) {
+    for (std::size_t j = 0; j < r.size(); ++j) out += (j ? "," : "") + csvField(r[j]);
+    out += '\n';
+  }
+  std::ofstream(file, std::ios::binary) << out;
+}
+
+Sheet readCsv(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  const std::string text = ss.str();
+  Sheet s;
+  int row = 0, col = 0;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',' || c == '\n') {
+      s.set(row, col, std::move(field));
+      field.clear();
+      if (c == ',') ++col;
+      else ++row, col = 0;
+    } else {
+      field += c;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+int main() {
+  const auto dir = std::filesystem::temp_directory_path() / "varnok-spreadsheet-bench";
+  std::filesystem::create_directories(dir);
+  const auto rows = content();
+
+  std::vector<GridColumn> columns(kColumns);
+  for (int j = 0; j < kColumns; ++j) {
+    columns[static_cast<std::size_t>(j)].name = "c" + std::to_string(j);
+    columns[static_cast<std::size_t>(j)].caption = rows[0][static_cast<std::size_t>(j)];
+    columns[static_cast<std::size_t>(j)].tag = j == 5 ? 2 : 0;
+  }
+  GridModel grid("DataViewJZGC", columns);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const int row = grid.appendRow();
+    grid.cellsForLoad(row) = rows[r];
+  }
+
+  const double exportXlsx = best([&] { writeGridWorkbook(grid, dir / "bill.xlsx"); });
+  const double exportCsv = best([&] { writeCsv(rows, dir / "bill.csv"); });
+
+  std::size_t cells = 0;
+  const double readXlsx = best([&] { cells = static_cast<std::size_t>(readWorkbookSheet(dir / "bill.xlsx", 0).rowCount); });
+  const double readCsvTime = best([&] { cells += static_cast<std::size_t>(readCsv(dir / "bill.csv").rowCount); });
+
+  SilentUi ui;
+  EditMode mode;
+  mode.tender = true;
+  TVnDataBase tables(dir / "sprj.dat");
+  auto billGrid = createGrid(*findGrid("DataViewJZGC"));
+  auto normGrid = createGrid(*findGrid("DataViewJZ_DEHL"));
+  auto feeGrid = createGrid(*findGrid("DataViewJZ_DEQF"));
+  TDEHLDataControl norm(ui, mode);
+  TDEQFDataControl fee(ui, mode);
+  TFBFXDataControl binding(&tables.billItems(TableId::JZGC), norm, fee, ui, mode);
+  const IniFile ini(std::filesystem::path(VARNOK_SOURCE_DIR) / "installation" / "default" / "GridColumns.ini");
+  binding.Bind(*billGrid, ini);
+  TDataControl* b[] = {&binding};
+  applyColumns(*billGrid, b, ini, ColumnMode::Tender);
+  int imported = 0;
+  const double importXlsx = best([&] {
+    ItemImport imp(ui);
+    imp.openFile(dir / "bill.xlsx");
+    for (int i = 0; i < kColumns; ++i) imp.clickSample(i, i);
+    imp.accept(tables, binding, 0, true);
+    imported = tables.billItems(TableId::JZGC).count();
+  });
+
+  std::printf("rows: %d (+ captions), %d imported, cells checked %zu\n", kRows, imported, cells);
+  std::printf("export  .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f (target <= 3)\n", exportXlsx * 1e3, exportCsv * 1e3,
+              exportXlsx / exportCsv);
+  std::printf("read    .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f\n", readXlsx * 1e3, readCsvTime * 1e3, readXlsx / readCsvTime);
+  std::printf("import  .xlsx %8.1f ms   CSV read %8.1f ms   ratio %.2f (target <= 3)\n", importXlsx * 1e3, readCsvTime * 1e3,
+              importXlsx / readCsvTime);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
