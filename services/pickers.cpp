@@ -21,7 +21,12 @@ bool inRange(const std::vector<Row>& rows, int row) {
 
 }  // namespace
 
-void QualificationPicker::load(const std::string& user) {
+bool managerUnderConstruction(const ServiceSettings& settings, const std::string& idNo) {
+  auto platform = GetdataExchangePortType(false, settings.dataExchangeEndpoint(), settings);
+  return hasProjectUnderConstruction(platform.getPersonSignInfo(settings.callerId, idNo));
+}
+
+bool QualificationPicker::load(const std::string& user) {
   rows_.clear();
   RegisterAnswer answer;
   try {
@@ -30,14 +35,15 @@ void QualificationPicker::load(const std::string& user) {
   } catch (const ServiceError& e) {
     logServiceFailure(settings_, kConnectionTimedOut, e.what());
     ui_.warn(kConnectionTimedOut, "提示");
-    return;
+    return false;
   }
   if (answer.listRefused()) {
     ui_.info(answer.message, "提示");
-    return;
+    return false;
   }
   int number = 0;
   for (auto& name : enterpriseAptitudes(answer)) rows_.push_back({++number, std::move(name), false});
+  return true;
 }
 
 void QualificationPicker::tick(int row, bool on) {
@@ -57,7 +63,7 @@ std::optional<std::string> QualificationPicker::confirm() {
   return ticked.front()->name;
 }
 
-void ManagerPicker::load(const std::string& user) {
+bool ManagerPicker::load(const std::string& user) {
   ui_.progressCreate(kManagerProgressCaption);
   ui_.progressStart(100);
   ui_.progressSetPosition(50);
@@ -72,17 +78,18 @@ void ManagerPicker::load(const std::string& user) {
     ui_.progressClose();
     logServiceFailure(settings_, kConnectionTimedOut, e.what());
     ui_.warn(kConnectionTimedOut, "提示");
-    return;
+    return false;
   }
   if (answer.listRefused()) {
     ui_.progressClose();
     ui_.info(answer.message, "提示");
-    return;
+    return false;
   }
   int number = 0;
   for (auto& m : projectManagers(answer)) rows_.push_back({++number, std::move(m), {}, false});
   if (!rows_.empty()) focus(0);
   ui_.progressClose();
+  return true;
 }
 
 void ManagerPicker::focus(int row) {
@@ -103,8 +110,7 @@ void ManagerPicker::tick(int row, bool on) {
 bool ManagerPicker::underConstruction(const std::string& idNo, bool& failed) {
   failed = false;
   try {
-    auto platform = GetdataExchangePortType(false, settings_.dataExchangeEndpoint(), settings_);
-    return hasProjectUnderConstruction(platform.getPersonSignInfo(settings_.callerId, idNo));
+    return managerUnderConstruction(settings_, idNo);
   } catch (const ServiceError& e) {
     logServiceFailure(settings_, kConnectionTimedOut, e.what());
     ui_.warn(kConnectionTimedOut, "提示");

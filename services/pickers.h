@@ -24,6 +24,10 @@ inline constexpr const char* kManagerProgressCaption = "正在获取项目经理
 // The first entry of a manager's qualification drop-down.
 inline constexpr const char* kCarriageReturnEntry = "\r";
 
+// Whether the public tender platform lists a project under construction for this identity
+// number. Raises ServiceError when it gives no answer.
+bool managerUnderConstruction(const ServiceSettings& settings, const std::string& idNo);
+
 class QualificationPicker {
  public:
   struct Row {
@@ -34,8 +38,9 @@ class QualificationPicker {
 
   QualificationPicker(ServiceSettings settings, UiPort& ui) : settings_(std::move(settings)), ui_(ui) {}
 
-  // When shown: the list of the user's enterprise, or empty with the service's message.
-  void load(const std::string& user);
+  // When shown: the list of the user's enterprise, or empty with the service's message. Returns
+  // whether the service gave a list (false: refused or failed, the user has been told).
+  bool load(const std::string& user);
   const std::vector<Row>& rows() const { return rows_; }
   void tick(int row, bool on);
   // 确定: the chosen qualification, or nothing (the dialog stays, the user was told why).
@@ -60,7 +65,7 @@ class ManagerPicker {
   ManagerPicker(ServiceSettings settings, bool checkConstruction, UiPort& ui)
       : settings_(std::move(settings)), checkConstruction_(checkConstruction), ui_(ui) {}
 
-  void load(const std::string& user);
+  bool load(const std::string& user);  // as QualificationPicker::load
   const std::vector<Row>& rows() const { return rows_; }
   int focusedRow() const { return focused_; }
   void focus(int row);

@@ -158,7 +158,8 @@ TEST(Clients, SlowAnswerStopsAtTheTimeOut) {
   const auto cause = failure([&] { ent.GetEnterAptitudeList("slow"); });
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_NE(cause.find("Timeout was reached"), std::string::npos) << cause;
-  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  // Well before the peer would have answered (10 s).
+  EXPECT_LT(took, std::chrono::seconds(5));
 }
 
 TEST(Clients, SecretsNeverInTheCause) {

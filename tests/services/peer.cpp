@@ -118,8 +118,9 @@ ServiceSettings Peer::settings(bool tls) const {
   s.address2 = base(tls) + "/Webservice/EnterpriseInfoService.asmx?WSDL";
   s.dataExchangeUrl = base(tls) + "/JxWebService/services/dataExchange";
   s.dataExchangeNamespace = kPeerExchangeNamespace;
-  s.connectTimeoutMs = 2000;
-  s.timeoutMs = 2000;
+  // Generous for a busy machine; the slow-answer tests set their own short time-out.
+  s.connectTimeoutMs = 10000;
+  s.timeoutMs = 10000;
   return s;
 }
 

@@ -25,7 +25,7 @@ TEST(QualificationPicker, ListsTheEnterprisesQualifications) {
   test::TempDir home;
   ScriptedUi ui;
   QualificationPicker picker(peerSettings(home), ui);
-  picker.load(test::kPeerUser);
+  EXPECT_TRUE(picker.load(test::kPeerUser));
   EXPECT_TRUE(ui.events().empty());
   const auto& rows = picker.rows();
   ASSERT_EQ(rows.size(), 3u);
@@ -77,7 +77,7 @@ TEST(QualificationPicker, RefusalAndFailureLeaveTheListEmpty) {
     SCOPED_TRACE(c.user);
     ScriptedUi ui;
     QualificationPicker picker(peerSettings(home), ui);
-    picker.load(c.user);
+    EXPECT_FALSE(picker.load(c.user));
     EXPECT_TRUE(picker.rows().empty());
     ASSERT_EQ(ui.events().size(), 1u);
     EXPECT_EQ(ui.events()[0].kind, c.kind);
@@ -91,7 +91,7 @@ TEST(ManagerPicker, ListsManagersUnderAProgressWindowAndFocusesTheFirst) {
   test::TempDir home;
   ScriptedUi ui;
   ManagerPicker picker(peerSettings(home), false, ui);
-  picker.load(test::kPeerUser);
+  EXPECT_TRUE(picker.load(test::kPeerUser));
   const std::vector<ScriptedUi::Event> progress = {
       {Kind::ProgressCreate, kManagerProgressCaption, "", "", "", 0},
       {Kind::ProgressStart, "", "", "", "", 100},
@@ -126,7 +126,7 @@ TEST(ManagerPicker, RefusalAndFailureCloseTheProgressFirst) {
     SCOPED_TRACE(c.user);
     ScriptedUi ui;
     ManagerPicker picker(peerSettings(home), false, ui);
-    picker.load(c.user);
+    EXPECT_FALSE(picker.load(c.user));
     EXPECT_TRUE(picker.rows().empty());
     EXPECT_EQ(picker.focusedRow(), -1);
     ASSERT_EQ(ui.events().size(), 5u);

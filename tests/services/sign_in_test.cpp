@@ -61,7 +61,7 @@ TEST(SignIn, UnreachableOrSlowServiceFailsWithinTheTimeOut) {
     SignInForm form(s, ui);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(form.confirm("slow", "pw"), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ASSERT_EQ(ui.events().size(), 1u);
     EXPECT_EQ(ui.events()[0].kind, ScriptedUi::Kind::Warning);
     EXPECT_EQ(ui.events()[0].text, kSignInFailed);

@@ -18,7 +18,7 @@ const NS_EXCHANGE = 'http://peer.test/dataExchange';
 const CALLER_ID = '3c9a7e21d05b6f48a2e9c71d40b8e35a';
 const USER = 'alice';
 const PASSWORD = 's3cret-Pw!';
-const SLOW_MS = 3000;
+const SLOW_MS = 10000;
 const BUSY_ID = '110101197503030033';
 
 const fixture = (name) => fs.readFileSync(path.join(__dirname, 'fixtures', name + '.xml'), 'utf8');
