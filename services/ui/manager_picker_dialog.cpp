@@ -1,12 +1,8 @@
 #include "services/ui/manager_picker_dialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "services/ui/picker_widgets.h"
 
@@ -55,35 +51,19 @@ class QualificationDelegate : public QStyledItemDelegate {
 
 ManagerPickerDialog::ManagerPickerDialog(ServiceSettings settings, bool checkConstruction, UiPort& ui,
                                          std::string user, QWidget* parent)
-    : QDialog(parent), picker_(std::move(settings), checkConstruction, ui), user_(std::move(user)) {
-  setWindowTitle(QString::fromUtf8(kManagerPickerCaption));
-  setObjectName("Tfrm_SelectManager");
-  table_ = pickerTable(this, {"序号", "名称", "身份证号", "资质名称", "是否选择"});
+    : PickerDialog({kManagerPickerCaption, "Tfrm_SelectManager", {"序号", "名称", "身份证号", "资质名称", "是否选择"},
+                    kTickColumn, "", kManagerPickerHint, QSize(720, 420)},
+                   parent),
+      picker_(std::move(settings), checkConstruction, ui),
+      user_(std::move(user)) {
   table_->setItemDelegateForColumn(kQualificationColumn, new QualificationDelegate(*this));
   table_->setEditTriggers(QAbstractItemView::AllEditTriggers);
   connect(table_, &QTableWidget::currentCellChanged, this, [this](int row) {
     if (!filling_) picker_.focus(row);
   });
-  connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (!filling_ && item->column() == kTickColumn) picker_.tick(item->row(), item->checkState() == Qt::Checked);
-  });
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(hintLabel(this, "", kManagerPickerHint));
-  layout->addWidget(table_);
-  layout->addWidget(okCancelButtons(this, [this] { confirm(); }));
-  resize(720, 420);
 }
 
-void ManagerPickerDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  picker_.load(user_);
-  fill();
-}
-
-void ManagerPickerDialog::fill() {
-  filling_ = true;
-  table_->setRowCount(0);
+void ManagerPickerDialog::fillRows() {
   const auto& rows = picker_.rows();
   table_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -98,7 +78,6 @@ void ManagerPickerDialog::fill() {
     table_->setItem(r, kTickColumn, tickItem(row.ticked));
   }
   if (picker_.focusedRow() >= 0) table_->setCurrentCell(picker_.focusedRow(), 1);
-  filling_ = false;
 }
 
 void ManagerPickerDialog::chooseQualification(int row, const std::string& qualification) {

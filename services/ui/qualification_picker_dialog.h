@@ -1,33 +1,27 @@
 #pragma once
 // 获取企业资质: the enterprise's qualifications with a tick each; 确定 returns the single ticked one.
-#include <QDialog>
 #include <string>
 
 #include "services/pickers.h"
-
-class QTableWidget;
+#include "services/ui/picker_dialog.h"
 
 namespace varnok::ui {
 
-class QualificationPickerDialog : public QDialog {
+class QualificationPickerDialog : public PickerDialog {
   Q_OBJECT
  public:
   QualificationPickerDialog(ServiceSettings settings, UiPort& ui, std::string user, QWidget* parent = nullptr);
   const std::string& qualification() const { return qualification_; }
-  QTableWidget* table() const { return table_; }
-
- protected:
-  void showEvent(QShowEvent* event) override;
 
  private:
-  void fill();
-  void confirm();
+  void load() override { picker_.load(user_); }
+  void fillRows() override;
+  void tick(int row, bool on) override { picker_.tick(row, on); }
+  void confirm() override;
 
   QualificationPicker picker_;
   std::string user_;
-  QTableWidget* table_ = nullptr;
   std::string qualification_;
-  bool filling_ = false;
 };
 
 }  // namespace varnok::ui
