@@ -6,29 +6,11 @@
 
 #include "data/vn_database.h"
 #include "shell/numbers.h"
+#include "shell/text_util.h"
 
 namespace varnok {
 
 namespace {
-
-std::string jsonQuote(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20)
-          out += fmt::format("\\u{:04x}", c);
-        else
-          out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 std::string jsonValue(const TDataItem& item, const FieldDef& f) {
   switch (f.type) {

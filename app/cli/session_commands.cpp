@@ -9,6 +9,7 @@
 
 #include "cli_registry.h"
 #include "cli_session.h"
+#include "service_commands.h"
 #include "scratch_folder.h"
 #include "exchange/interface_commands.h"
 #include "package/attribute_file.h"
@@ -252,12 +253,19 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
   auto* setInfo = app.add_subcommand("set-basic-info", "set the 内容 of the basic-information row with this 引用号");
   auto* variable = &env.keep();
   auto* value = &env.keep();
-  setInfo->add_option("VARIABLE", *variable, "引用号, e.g. JBXX_ZB_ZBR")->required();
-  setInfo->add_option("VALUE", *value)->required();
-  setInfo->callback([&env, variable, value] {
+  setInfo->add_option("VARIABLE", *variable, "引用号, e.g. JBXX_ZB_ZBR");
+  setInfo->add_option("VALUE", *value);
+  auto* fromService = &addServiceLookupOptions(*setInfo);
+  setInfo->callback([&env, variable, value, fromService] {
     AppContext ctx = env.context();
     UiPort& ui = env.ui();
     auto w = resume(ctx, ui, cliHooks(ui));
+    if (!fromService->kind.empty()) {
+      fillBasicInfoFromService(*w, *fromService, ctx, ui);
+      keep(*w, ctx);
+      return;
+    }
+    if (variable->empty()) throw VarnokError("set-basic-info 需要 VARIABLE 和 VALUE，或 --from-service。");
     auto& binding = *w->bindingOf("DataViewjbxx");
     auto& grid = w->grid("DataViewjbxx");
     const int reference = binding.fieldPosition("引用号");

@@ -23,3 +23,21 @@ TEST(ReverseString, ReversesBytes) {
 
 }  // namespace
 }  // namespace varnok
+
+namespace varnok {
+namespace {
+
+TEST(TextUtil, JsonQuoteEscapesQuotesBackslashesAndControlBytes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "\"\""},
+      {"资质", "\"资质\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\r\n\t", "\"\\r\\n\\t\""},
+      {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
+      {std::string("x\0y", 3), "\"x\\u0000y\""},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(jsonQuote(text), quoted);
+}
+
+}  // namespace
+}  // namespace varnok

@@ -1,0 +1,1 @@
+varnok_fuzz_target(fuzz_service_answer service_answer_fuzz.cpp service_answer varnok_services_soap)
