@@ -11,4 +11,7 @@ std::string_view trimmed(std::string_view text);
 // The bytes of text in reverse order (a double-byte character comes out with its bytes swapped).
 std::string reverseString(std::string_view text);
 
+// text as a JSON string literal, quotes included (control characters escaped).
+std::string jsonQuoted(std::string_view text);
+
 }  // namespace varnok

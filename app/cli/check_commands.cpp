@@ -16,6 +16,7 @@
 #include "package/working_folder.h"
 #include "shell/folders.h"
 #include "shell/numbers.h"
+#include "shell/text_util.h"
 #include "window/ichild_d.h"
 #include "window/project_checks.h"
 
@@ -104,24 +105,7 @@ class HeadlessProject : public IChildD, public SubProjectHost {
   std::vector<std::unique_ptr<TSPrjData>> subProjects_;
 };
 
-std::string json(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20)
-          out += fmt::format("\\u{:04x}", static_cast<int>(c));
-        else
-          out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string json(const std::string& s) { return jsonQuoted(s); }
 
 void printTree(const FindingNode& n, int depth) {
   const std::string indent(static_cast<size_t>(depth) * 2, ' ');
