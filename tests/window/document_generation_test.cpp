@@ -15,6 +15,7 @@
 #include "shell/archive_passwords.h"
 #include "support/tiny_pdf.h"
 #include "window/document_generation.h"
+#include "window/document_preflight.h"
 
 namespace varnok::test {
 namespace {
@@ -29,6 +30,7 @@ class Generation : public SessionTest {
   std::function<void()> afterAssembly;
   fs::path lastDocumentPath;
   std::vector<fs::path> preflighted;
+  std::vector<std::string> pdfLines = {"Document", "Total 1234.50"};
 
   // Stands in for the report assembly: a real one-page PDF in ProjectDir named after the document.
   GenerationServices services() {
@@ -40,7 +42,7 @@ class Generation : public SessionTest {
       EXPECT_EQ(subs.size(), w->subProjects().size());
       fs::path pdf = c.folders.projectDir / document.filename();
       pdf.replace_extension(".PDF");
-      writeBytes(pdf, tinyPdf({"Document", "Total 1234.50"}, pdfPadding));
+      writeBytes(pdf, tinyPdf(pdfLines, pdfPadding));
       if (afterAssembly) afterAssembly();
       return pdf;
     };
@@ -315,6 +317,90 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NoReportAssembly", true, [](Generation&, GenerationServices& svc) { svc.assemble = nullptr; },
                   "报表组装不可用"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+
+// The look at a finished bid document: whole and consistent passes; a total the PDF does not
+// print fails with the figures; a wrong password or a damaged file is a failed point.
+class Preflight : public Generation {
+ protected:
+  fs::path bidDocument() {
+    auto& s = openNew(false, "引水工程");
+    auto& summary = s.subProject(0).database().list(TableId::GCHZ);
+    int row = -1;
+    for (int i = 0; i < summary.count(); ++i)
+      if (summary.item(i).rawText(oounit::Variable) == "YSST_GCHZ_HJ") row = i;
+    if (row < 0) {
+      row = summary.add();
+      summary.item(row).setText(oounit::Variable, "YSST_GCHZ_HJ");
+    }
+    summary.item(row).setDouble(oounit::Total, 1234.5);
+    s.RefreshGrids();
+    fillRequired();
+    setBasicInfo("JBXX_TB_TBR", "投标公司");
+    setBasicInfo("YSST_GCHZ_HJ", "1234.50");
+    const auto out = generate(documentIn(false));
+    EXPECT_TRUE(out.produced) << out.failure << ::testing::PrintToString(ui.messages());
+    return out.document;
+  }
+  static PreflightOptions noChecks() {
+    PreflightOptions o;
+    o.runChecks = false;
+    return o;
+  }
+};
+
+TEST_F(Preflight, ConsistentBidDocumentPassesAndIsLeftAsItWas) {
+  const fs::path document = bidDocument();
+  const std::string before = readBytes(document);
+  const auto report = preflightDocument(ctx, document, noChecks());
+  EXPECT_TRUE(report.passed()) << preflightText(report);
+  ASSERT_EQ(report.points.size(), 4u);
+  EXPECT_NE(preflightText(report).find("合计 1234.50，PDF中有此金额"), std::string::npos) << preflightText(report);
+  EXPECT_EQ(readBytes(document), before);
+  EXPECT_NE(preflightJson(report).find("\"passed\":true"), std::string::npos);
+}
+
+TEST_F(Preflight, TotalMissingFromThePdfFailsWithTheFigures) {
+  pdfLines = {"Document", "Total 999.00"};
+  const auto report = preflightDocument(ctx, bidDocument(), noChecks());
+  EXPECT_FALSE(report.passed());
+  const std::string text = preflightText(report);
+  EXPECT_NE(text.find("[未通过] 金额一致"), std::string::npos) << text;
+  EXPECT_NE(text.find("合计 1234.50，PDF中没有此金额"), std::string::npos) << text;
+}
+
+TEST_F(Preflight, DeclaredBidTotalMustEqualTheSubProjects) {
+  const fs::path document = bidDocument();
+  setBasicInfo("YSST_GCHZ_HJ", "1000");
+  ASSERT_TRUE(generate(document).produced);
+  const auto text = preflightText(preflightDocument(ctx, document, noChecks()));
+  EXPECT_NE(text.find("投标总价 1000，各单项工程合计 1234.50"), std::string::npos) << text;
+}
+
+TEST_F(Preflight, UnopenableDocumentsAreFailedPointsNotCrashes) {
+  const fs::path document = bidDocument();
+  const std::pair<std::string, std::string> cases[] = {
+      {"damaged", std::string("PK\x03\x04 not an archive")},
+      {"truncated", readBytes(document).substr(0, readBytes(document).size() / 2)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path bad = home / (name + ".tbs");
+    writeBytes(bad, bytes);
+    const auto report = preflightDocument(ctx, bad, noChecks());
+    EXPECT_FALSE(report.passed());
+    ASSERT_FALSE(report.points.empty());
+    EXPECT_FALSE(report.points.front().passed);
+  }
+  // Another password than the installation's.
+  IniFile config(ctx.folders.exeDir / "Config.ini");
+  config.writeString("Archive", "DocumentPassword", "another");
+  config.save();
+  const auto report = preflightDocument(ctx, document, noChecks());
+  ASSERT_EQ(report.points.size(), 1u);
+  EXPECT_FALSE(report.points[0].passed);
+  EXPECT_NE(report.points[0].details.at(0).find("无法打开"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace varnok::test
