@@ -61,14 +61,17 @@ bool runDocumentArchive(const std::vector<PackItem>& files, const fs::path& targ
   std::error_code ec;
   fs::path backup = target;
   backup += ".bak";
+  // A copy left by a run that never finished is the document that was there before it.
+  if (fs::exists(backup, ec) && !fs::exists(target, ec)) fs::rename(backup, target, ec);
   const bool hadTarget = fs::exists(target, ec);
   if (hadTarget) {
+    // The old document stays in place as well: the writer renames the new archive over it only
+    // when it is complete, so not even a killed process leaves the name without a whole document.
     fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
     if (ec) {
       if (failure) *failure = TThreadCompress::failureText(TCompressData::Compress, ec.message());
       return false;
     }
-    fs::remove(target, ec);
   }
 
   // The worker's reports queue up here and are handled on this thread, as a modal dialog would.

@@ -50,7 +50,8 @@ class TThreadCompress {
 };
 
 // The document archive dialog's work: the target's old content is kept as target + ".bak" until
-// the new archive is complete, restored when it is not, and removed when it is. Percent reports
+// the new archive is complete, restored when it is not, and removed when it is; the target itself
+// is only ever replaced whole by the finished archive. Percent reports
 // arrive on the calling thread. True when the worker reported completion.
 inline constexpr const char* kDocumentArchiveCaption = "生成投标文件";
 inline constexpr const char* kDocumentArchiveLabel = "正在生成投标文件，请稍等...";

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "data/project_xml.h"
 #include "shell/errors.h"
 #include "shell/installation.h"
 #include "shell/safe_file.h"
@@ -61,6 +62,26 @@ void writeBusConfIdentity(const fs::path& exeDir, const std::string& version, co
   set("prjname", projectName);
   set("prjjjgf", readPrjjjgf(exeDir));
   writeFileSafely(file, save(doc));
+}
+
+DeliveredFiles deliveredFiles(const fs::path& busConf) {
+  DeliveredFiles out;
+  pugi::xml_document doc;
+  if (!doc.load_file(busConf.c_str())) return out;
+  bool havePackage = false, havePdf = false;
+  for (auto group : doc.document_element().children())
+    for (auto file : group.children()) {
+      const std::string_view type = file.attribute("type").value();
+      const std::string name = file.attribute("name").value();
+      if (!havePackage && type == ".QX") {
+        havePackage = true;
+        if (isPlainFileName(name)) out.package = name;
+      } else if (!havePdf && type == ".pdf") {
+        havePdf = true;
+        if (isPlainFileName(name)) out.pdf = name;
+      }
+    }
+  return out;
 }
 
 }  // namespace varnok

@@ -17,4 +17,12 @@ void ensureBusConf(const std::filesystem::path& exeDir);
 void writeBusConfIdentity(const std::filesystem::path& exeDir, const std::string& version,
                           const std::string& identifier, const std::string& projectName);
 
+// The package and the PDF a document's BusConf.xml names: the "name" of the first element among
+// the root's grandchildren whose "type" is ".QX" or ".pdf". A name that is not a plain file name
+// is no name of the document's; a missing or unreadable file names nothing.
+struct DeliveredFiles {
+  std::string package, pdf;
+};
+DeliveredFiles deliveredFiles(const std::filesystem::path& busConf);
+
 }  // namespace varnok

@@ -108,4 +108,9 @@ bool copyFolderTree(const fs::path& source, const fs::path& target) {
   return true;
 }
 
+bool isRegularFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  return !file.empty() && std::filesystem::is_regular_file(file, ec);
+}
+
 }  // namespace varnok

@@ -18,4 +18,7 @@ void deleteFolderTree(const std::filesystem::path& folder, const std::filesystem
 // or target cannot be created; other copy failures are ignored.
 bool copyFolderTree(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// True for an existing regular file (or a link to one); false for anything else, errors included.
+bool isRegularFile(const std::filesystem::path& file);
+
 }  // namespace varnok

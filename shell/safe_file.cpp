@@ -112,4 +112,23 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view conte
   writeFileSafely(target, [&](const SafeFileSink& sink) { sink(content.data(), content.size()); });
 }
 
+void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fail("读取", source, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  writeFileSafely(target, [&](const SafeFileSink& sink) {
+    std::unique_ptr<char[]> buf(new char[1 << 16]);
+    for (;;) {
+      const ssize_t n = ::read(fd, buf.get(), 1 << 16);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) fail("读取", source, errno);
+      if (n == 0) break;
+      sink(buf.get(), static_cast<std::size_t>(n));
+    }
+  });
+}
+
 }  // namespace varnok

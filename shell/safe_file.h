@@ -14,5 +14,7 @@ using SafeFileSink = std::function<void(const void* data, std::size_t n)>;
 // Failures of the file system raise VarnokError naming the file.
 void writeFileSafely(const std::filesystem::path& target, const std::function<void(const SafeFileSink&)>& produce);
 void writeFileSafely(const std::filesystem::path& target, std::string_view content);
+// Copies source over target the same way: target is either its old self or a whole copy.
+void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace varnok

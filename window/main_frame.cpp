@@ -39,25 +39,6 @@ bool isProjectXmlOfThisProgram(const fs::path& file) {
   return doc.load_file(file.c_str()) && std::string_view(doc.document_element().attribute("prjtype").value()) == "sl";
 }
 
-// The names BusConf.xml gives the package and the PDF of a document.
-struct DocumentFiles {
-  std::string package, pdf;
-};
-DocumentFiles documentFiles(const fs::path& busConf) {
-  DocumentFiles out;
-  pugi::xml_document doc;
-  if (!doc.load_file(busConf.c_str())) return out;
-  for (auto file : doc.document_element().child("files").children("file")) {
-    const std::string_view type = file.attribute("type").value();
-    const std::string name = file.attribute("name").value();
-    // A name that would lead out of the document's folder is no name of the document's.
-    if (!isPlainFileName(name)) continue;
-    if (type == ".QX") out.package = name;
-    if (type == ".pdf") out.pdf = name;
-  }
-  return out;
-}
-
 }  // namespace
 
 MainFrame::MainFrame(AppContext& context, UiPort& ui, MainFrameServices services)
@@ -200,7 +181,7 @@ std::optional<fs::path> MainFrame::unpackDocument(const fs::path& document, cons
   const fs::path copy = folder / document.filename();
   copyWritable(document, copy);
   if (!unpackPackage(copy, folder, documentPassword(ctx_.folders.exeDir))) return std::nullopt;
-  const auto files = documentFiles(folder / kBusConfName);
+  const auto files = deliveredFiles(folder / kBusConfName);
   if (!files.pdf.empty()) documentPdf_ = folder / files.pdf;
   if (files.package.empty() || !isFile(folder / files.package)) return std::nullopt;
   return folder / files.package;
@@ -472,10 +453,12 @@ void MainFrame::tabSettings() {
 
 void MainFrame::generateDocument() {
   if (!frameCommandMayRun(FrameCommand::GenerateDocument, state(), ui_)) return;
-  if (!services_.generateDocument) return;
-  if (const auto pdf = services_.generateDocument(*child_)) {
+  const auto out = varnok::generateDocument(ctx_, ui_, *child_, {services_.assembleDocument, {}, {}});
+  // The assembly's PDF is the current document PDF even when the archive failed afterwards.
+  if (!out.pdf.empty()) documentPdf_ = out.pdf;
+  if (out.started) {
+    statusPath_ = out.package.string();
     ++generated_;
-    documentPdf_ = *pdf;
   }
 }
 

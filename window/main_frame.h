@@ -14,6 +14,7 @@
 #include "shell/installation.h"
 #include "shell/main_frame_menus.h"
 #include "shell/ui_port.h"
+#include "window/document_generation.h"
 #include "window/evaluation.h"
 #include "window/project_checks.h"
 #include "window/project_session.h"
@@ -42,8 +43,8 @@ struct MainFrameServices {
   std::function<void(TfrmChild&, int generatedDocuments)> batchPrint;
   // One report of a report sub-menu; tenderSet names the menu, outputMode as the settings say.
   std::function<void(TfrmChild&, const std::string& report, bool tenderSet, int outputMode)> printReport;
-  // Document generation; the path of the document PDF when a document was made.
-  std::function<std::optional<std::filesystem::path>(TfrmChild&)> generateDocument;
+  // The report assembly's document PDF for document generation; without it no document is made.
+  DocumentAssemblyFn assembleDocument;
   std::function<void(TfrmChild&)> burn;
   std::function<void(const std::filesystem::path& pdf)> showPdf;
   // Every notification for the menus, the frame's own and the window's: (message, wParam, lParam).

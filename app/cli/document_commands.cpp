@@ -1,0 +1,142 @@
+// generate, preflight: the tender or bid document of the open project and the look at one.
+#include <fmt/format.h>
+
+#include "cli_registry.h"
+#include "cli_session.h"
+#include "shell/dialog_rules.h"
+#include "shell/errors.h"
+#include "package/disc_burner.h"
+#include "window/burn_dialog.h"
+#include "window/document_generation.h"
+#include "window/document_preflight.h"
+#include "window/project_session.h"
+
+#ifdef VARNOK_HAVE_DOCUMENT_ASSEMBLY
+#include "reports/document_assembly.h"
+#endif
+
+namespace varnok::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The generation's save dialog answers with the path the command was given.
+class SaveAnswerUi : public UiPort {
+ public:
+  SaveAnswerUi(UiPort& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
+  void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
+  void warn(const std::string& t, const std::string& c) override { inner_.warn(t, c); }
+  DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
+  DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
+  DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {
+    return inner_.askYesNoCancel(t, c);
+  }
+  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&,
+                             const std::string&) override {
+    return path_;
+  }
+  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
+  void busyShow(const std::string& t, int m) override { inner_.busyShow(t, m); }
+  void busySetTitle(const std::string& t) override { inner_.busySetTitle(t); }
+  void busyStep(int n) override { inner_.busyStep(n); }
+  void busyClose() override { inner_.busyClose(); }
+  void progressCreate(const std::string& c) override { inner_.progressCreate(c); }
+  void progressStart(int n) override { inner_.progressStart(n); }
+  void progressSetPosition(int n) override { inner_.progressSetPosition(n); }
+  void progressSetCaption(const std::string& t) override { inner_.progressSetCaption(t); }
+  int progressPosition() const override { return inner_.progressPosition(); }
+  void progressClose() override { inner_.progressClose(); }
+  void processEvents() override { inner_.processEvents(); }
+
+ private:
+  UiPort& inner_;
+  std::string path_;
+};
+
+// The report assembly of the reports subsystem, once it is part of the build.
+DocumentAssemblyFn documentAssembly() {
+#ifdef VARNOK_HAVE_DOCUMENT_ASSEMBLY
+  return assembleDocument;
+#else
+  return {};
+#endif
+}
+
+const RegisterCommands kDocumentCommands([](CLI::App& app, CliEnv& env) {
+  auto* generate = app.add_subcommand("generate", "generate the open project's tender (.zbs) or bid (.tbs) document");
+  auto* out = &env.keep();
+  generate->add_option("--out", *out, "document file (default: the project's name in the mode's document folder)");
+  generate->callback([&env, out] {
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    auto w = resume(ctx, ui, cliHooks(ui));
+    const bool tender = ctx.setInfo.IsTender;
+    std::string chosen = trimmedText(*out);
+    if (chosen.empty())
+      chosen = ((tender ? ctx.folders.tenderFilesDir : ctx.folders.bidFilesDir) /
+                (w->fileName() + (tender ? ".zbs" : ".tbs")))
+                   .string();
+    else
+      chosen = fs::absolute(chosen).string();
+    SaveAnswerUi answering(ui, chosen);
+    const auto result = generateDocument(ctx, answering, *w, {documentAssembly(), {}, {}});
+    keep(*w, ctx);
+    if (result.started) fmt::print("工程文件: {}\n", result.package.string());
+    if (result.produced) fmt::print("标书文件: {}\n", result.document.string());
+    if (!result.pdf.empty()) fmt::print("标书PDF: {}\n", result.pdf.string());
+    if (!result.produced) throw VarnokError("标书未生成。");
+  });
+
+  auto* preflight = app.add_subcommand("preflight", "look at a generated document before it is sent (never changes it)");
+  auto* document = &env.keep();
+  auto* tenderFile = &env.keep();
+  auto* json = &env.keepFlag();
+  preflight->add_option("DOCUMENT", *document)->required();
+  preflight->add_option("--tender", *tenderFile, "the tender document (.zbs) or package (.QX) the bid started from");
+  preflight->add_flag("--json", *json, "the result as JSON");
+  preflight->callback([&env, document, tenderFile, json] {
+    const AppContext ctx = env.context();
+    PreflightOptions options;
+    options.tender = *tenderFile;
+    const auto report = preflightDocument(ctx, fs::absolute(*document), options);
+    fmt::print("{}", *json ? preflightJson(report) : preflightText(report));
+    if (!report.passed()) throw VarnokError("预检未通过。");
+  });
+
+  auto* burn = app.add_subcommand("burn", "burn a document of the open project to a disc or a disc image (stdio:IMAGE.iso)");
+  auto* file = &env.keep();
+  auto* device = &env.keep();
+  auto* list = &env.keepFlag();
+  burn->add_option("FILE", *file, "the document to burn");
+  burn->add_option("--device", *device, "a recorder, or stdio:IMAGE.iso for an image file");
+  burn->add_flag("--list-devices", *list, "list the recorders");
+  burn->callback([&env, file, device, list] {
+    if (*list) {
+      for (const auto& r : recorderNames()) fmt::print("{}\n", r);
+      fmt::print("{}映像文件路径\n", kImageTargetPrefix);
+      if (file->empty()) return;
+    }
+    if (file->empty() || device->empty()) throw VarnokError("请给出要刻录的文件和刻录机(--device)。");
+    AppContext ctx = env.context();
+    UiPort& ui = env.ui();
+    auto w = resume(ctx, ui, cliHooks(ui));
+    TfrmCD dialog(ctx, ui, *w);
+    std::size_t shown = 0;
+    const auto printLog = [&] {
+      for (; shown < dialog.log().size(); ++shown) fmt::print("{}\n", dialog.log()[shown]);
+    };
+    dialog.show();
+    printLog();
+    if (!dialog.burnEnabled()) throw VarnokError("检查未通过，不能刻录。");
+    dialog.selectRecorder(*device);
+    dialog.addChosenFile(fs::absolute(*file));
+    printLog();
+    dialog.burn();
+    printLog();
+    if (!dialog.closedWithOk()) throw VarnokError("刻录未完成。");
+  });
+});
+
+}  // namespace
+}  // namespace varnok::cli
