@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFont>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "exchange/exchange_report.h"
 #include "sample_bill.h"
 #include "shell/folders.h"
 #include "shell/installation.h"
@@ -294,6 +296,49 @@ class ProjectWindowViewTest : public QObject {
     QVERIFY(pages);
     QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("CxTSjbxx"));
     QCOMPARE(g.cell(2, name), std::string("留下"));
+  }
+
+  void layoutFollowsTheCoresConfiguration() {
+    Session s(true, 4);
+    s.openPage("CxTSfbfx");
+    // Outside design mode the norm-content and fee-line area is hidden, design mode opens it and
+    // shows every column.
+    auto* area = s.view->findChild<QWidget*>(QStringLiteral("pnljzb"));
+    QVERIFY(area);
+    QVERIFY(!area->isVisibleTo(s.view.get()));
+    auto& bill = s.grid("DataViewJZGC");
+    const int uid = s.child->bindingOf("DataViewJZGC")->uidPosition();
+    QVERIFY(bill.isColumnHidden(uid));
+    s.child->setDesignMode(true);
+    s.view->reloadFromCore();
+    QVERIFY(area->isVisibleTo(s.view.get()));
+    QVERIFY(!bill.isColumnHidden(uid));
+    // Buttons: shown as the core decided, enabled when they have something to act on.
+    for (const auto* name : {"btnJZAdd", "btnJZDel"}) {
+      const auto* w = s.child->layout().find(name);
+      QVERIFY(w);
+      QCOMPARE(s.button(name)->isVisibleTo(s.view.get()), w->visible);
+    }
+    s.clickCell(bill, 0, s.column("DataViewJZGC", "项目名称"));
+    QVERIFY(s.button("btnJZDel")->isEnabled());
+    QVERIFY(s.button("btnJDEHLAdd")->isEnabled());
+  }
+
+  void exchangeAccountingShowsInADetailsBox() {
+    Session s(false);
+    ExchangeReport r;
+    r.direction = "导入";
+    r.file = "1-引水工程.XML";
+    auto& t = r.table("JZBF");
+    t.staged = 12;
+    t.applied = 10;
+    t.leaveOut("定额行在招标模式下不导入", 2);
+    ProjectWindowView::showExchangeReport(s.view.get(), r);
+    auto* box = s.view->findChild<QMessageBox*>(QStringLiteral("exchangeReport"));
+    QVERIFY(box);
+    QCOMPARE(box->detailedText(), qs(r.text()));
+    QVERIFY(box->text().contains(QStringLiteral("1-引水工程.XML")));
+    box->close();
   }
 
   // The picture of a bill page with its sub-grids for the README; written when

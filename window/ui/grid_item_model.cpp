@@ -1,5 +1,7 @@
 #include "window/ui/grid_item_model.h"
 
+#include <QFont>
+
 #include "window/data_control.h"
 #include "window/grid_catalog.h"
 
@@ -24,7 +26,12 @@ GridItemModel::~GridItemModel() { grid_.removeObserver(this); }
 void GridItemModel::setBinding(const TDataControl* binding) {
   binding_ = binding;
   checkColumns_.assign(static_cast<size_t>(grid_.columnCount()), false);
+  kindColumn_ = -1;
   if (!binding) return;
+  if (binding->kind() == BindingKind::BillItems) {
+    const int pos = binding->fieldPosition("类别");
+    kindColumn_ = pos >= 0 && pos < grid_.columnCount() ? pos : -1;
+  }
   for (const auto& f : vocabulary(binding->kind())) {
     const int pos = binding->fieldPosition(f.name);
     if (f.kind == FieldKind::Boolean && pos >= 0 && pos < grid_.columnCount()) checkColumns_[static_cast<size_t>(pos)] = true;
@@ -62,6 +69,15 @@ QVariant GridItemModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
       if (!isCheckColumn(column)) return {};
       return parseBoolCell(grid_.cell(row, column)) ? Qt::Checked : Qt::Unchecked;
+    case Qt::FontRole: {
+      // Section rows (kinds 1 to 7: root, section levels, provisional sum) stand out from the items.
+      if (kindColumn_ < 0) return {};
+      const auto& kind = grid_.cell(row, kindColumn_);
+      if (kind.size() != 1 || kind[0] < '1' || kind[0] > '7') return {};
+      QFont bold;
+      bold.setBold(true);
+      return bold;
+    }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(alignment(grid_.column(column)));
     case Qt::ToolTipRole: {

@@ -63,6 +63,7 @@ class GridItemModel : public QAbstractTableModel, private GridObserver {
   GridModel& grid_;
   Editor editor_;
   std::vector<bool> checkColumns_;
+  int kindColumn_ = -1;  // bill items: the row kind, sections shown bold
   const TDataControl* binding_ = nullptr;
   bool resetting_ = false;
   mutable Counters counters_;

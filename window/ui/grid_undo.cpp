@@ -135,10 +135,11 @@ void GridStep::apply(bool forward) {
   if (g->onDataChanged) g->onDataChanged();
 }
 
-StepRecorder::StepRecorder(TfrmChild& window, const std::string& grid, QString text)
-    : window_(window), grid_(window.grid(grid)), uidColumn_(uidColumnOf(window, grid)) {
+StepRecorder::StepRecorder(TfrmChild& window, const std::string& grid, QString text, bool rowsMayBeAdded)
+    : window_(window), grid_(window.grid(grid)), uidColumn_(uidColumnOf(window, grid)), rowsMayBeAdded_(rowsMayBeAdded) {
   if (uidColumn_ < 0) return;
   step_ = std::make_unique<GridStep>(window, placeOf(window, grid), std::move(text));
+  if (!rowsMayBeAdded_) return;
   uidsBefore_.reserve(static_cast<size_t>(grid_.rowCount()));
   for (int r = 0; r < grid_.rowCount(); ++r) uidsBefore_.push_back(grid_.cell(r, uidColumn_));
 }
@@ -161,21 +162,27 @@ void StepRecorder::watchAll() {
 
 std::unique_ptr<GridStep> StepRecorder::finish() {
   if (!step_) return nullptr;
+  // A cell edit leaves its row in place; only when rows moved is every row looked at.
   std::unordered_map<std::string, int> after;
-  after.reserve(static_cast<size_t>(grid_.rowCount()));
-  for (int r = 0; r < grid_.rowCount(); ++r) after.emplace(grid_.cell(r, uidColumn_), r);
-  for (auto& w : watched_) {
+  auto rowNow = [&](const RowCopy& w) {
+    if (w.index < grid_.rowCount() && grid_.cell(w.index, uidColumn_) == w.uid) return w.index;
+    if (after.empty())
+      for (int r = 0; r < grid_.rowCount(); ++r) after.emplace(grid_.cell(r, uidColumn_), r);
     const auto found = after.find(w.uid);
-    if (found == after.end()) {
+    return found == after.end() ? -1 : found->second;
+  };
+  for (auto& w : watched_) {
+    const int row = rowNow(w);
+    if (row < 0) {
       step_->removed().push_back(std::move(w));
       continue;
     }
     for (int c = 0; c < grid_.columnCount() && c < static_cast<int>(w.cells.size()); ++c)
-      if (grid_.cell(found->second, c) != w.cells[static_cast<size_t>(c)])
-        step_->cells().push_back({w.uid, c, w.cells[static_cast<size_t>(c)], grid_.cell(found->second, c)});
+      if (grid_.cell(row, c) != w.cells[static_cast<size_t>(c)])
+        step_->cells().push_back({w.uid, c, w.cells[static_cast<size_t>(c)], grid_.cell(row, c)});
   }
   std::unordered_set<std::string_view> before(uidsBefore_.begin(), uidsBefore_.end());
-  for (int r = 0; r < grid_.rowCount(); ++r)
+  for (int r = 0; rowsMayBeAdded_ && r < grid_.rowCount(); ++r)
     if (!before.count(grid_.cell(r, uidColumn_))) {
       std::vector<std::string> cells;
       for (int c = 0; c < grid_.columnCount(); ++c) cells.push_back(grid_.cell(r, c));

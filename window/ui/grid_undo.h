@@ -64,7 +64,8 @@ class GridStep : public QUndoCommand {
 // or remove are named beforehand; rows it adds are found by their new UIDs.
 class StepRecorder {
  public:
-  StepRecorder(TfrmChild& window, const std::string& grid, QString text);
+  // rowsMayBeAdded: the action may add rows (a row command), which are then looked for.
+  StepRecorder(TfrmChild& window, const std::string& grid, QString text, bool rowsMayBeAdded = false);
   // Rows the action may change or remove (all rows: every = true).
   void watchRows(const std::vector<int>& rows);
   void watchAll();
@@ -76,6 +77,7 @@ class StepRecorder {
   GridModel& grid_;
   int uidColumn_ = -1;
   std::unique_ptr<GridStep> step_;
+  bool rowsMayBeAdded_;
   std::vector<std::string> uidsBefore_;
   std::vector<RowCopy> watched_;
 };

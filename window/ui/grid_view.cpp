@@ -80,9 +80,10 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
   if (syncing_) return;
   const int row = current.isValid() ? current.row() : -1;
   auto& g = grid();
-  if (row == g.focusedRow()) return;
+  // The grids select one row at a time, the one the user put the cursor on; the bill-item grid
+  // refills its sub-grids when that row is another one.
+  if (row >= 0 && g.isSelected(row) && row == g.focusedRow()) return;
   syncing_ = true;
-  // The grids select one row at a time, the focused one; the bill-item grid refills its sub-grids.
   g.setFocusedRow(row);
   g.clearSelection();
   if (row >= 0) g.setSelected(row, true);

@@ -210,7 +210,11 @@ QWidget* ProjectWindowView::Private::buildGrid(const Widget& w) {
   QObject::connect(model, &QAbstractItemModel::modelReset, &q, [this] { scheduleButtons(); });
   QObject::connect(model, &GridItemModel::coreFocusChanged, &q, [this] { scheduleButtons(); });
   QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, &q, [this] { scheduleButtons(); });
-  QObject::connect(view, &GridView::entered, &q, [this] { emit q.focusChanged(); });
+  QObject::connect(view, &GridView::entered, &q, [this, name] {
+    // The menu's undo and redo follow the grid being worked in.
+    if (auto* stack = stackFor(name)) undo.setActiveStack(stack);
+    emit q.focusChanged();
+  });
   return view;
 }
 
@@ -420,7 +424,7 @@ void ProjectWindowView::Private::runButton(const CommandButton& b) {
   std::unique_ptr<StepRecorder> recorder;
   if (rowCommand(b.command)) {
     const auto* button = child.layout().find(b.button);
-    recorder = std::make_unique<StepRecorder>(child, b.grid, button ? qs(button->caption) : QString());
+    recorder = std::make_unique<StepRecorder>(child, b.grid, button ? qs(button->caption) : QString(), true);
     if (b.command == TableCommand::DeleteSelected) recorder->watchRows(child.grid(b.grid).selectedRows());
     if (b.command == TableCommand::DeleteAll) recorder->watchAll();
   }
@@ -447,8 +451,9 @@ QUndoStack* ProjectWindowView::Private::stackFor(std::string_view grid) {
 }
 
 void ProjectWindowView::Private::activateStack() {
-  const int current = child.currentSubProject();
-  undo.setActiveStack(current >= 0 ? stackFor("DataViewflsz") : stackFor("DataViewjbxx"));
+  const NavNode* focused = child.tree().focused();
+  const bool projectLevel = child.currentSubProject() < 0 || (focused && focused->kind == NavNodeKind::BasicInfo);
+  undo.setActiveStack(stackFor(projectLevel ? "DataViewjbxx" : "DataViewflsz"));
 }
 
 ProjectWindowView::ProjectWindowView(TfrmChild& child, QWidget* parent)
@@ -499,7 +504,6 @@ void ProjectWindowView::reloadFromCore() {
   d_->refreshViewers();
   d_->activateStack();
   d_->updateButtons();
-  for (auto& [name, view] : d_->views) view->setEditTriggers(view->editTriggers());
 }
 
 void ProjectWindowView::postPendingEdit() {
