@@ -31,9 +31,14 @@ void GridModel::moveColumn(int from, int to) {
     else
       std::rotate(t, f, f + 1);
   };
+  announce([](GridObserver& o) { o.rowsAboutToBeReset(); });
   rotate(columns_);
   for (auto& r : rows_) rotate(r.cells);
-  notify([](GridObserver& o) { o.columnsChanged(); });
+  // Outside update mode the columns' move is a reset of their own.
+  if (!updating()) {
+    for (auto* o : observers_) o->rowsReset();
+    notify([](GridObserver& o) { o.columnsChanged(); });
+  }
 }
 
 const std::string& GridModel::cell(int row, int column) const {
@@ -41,8 +46,15 @@ const std::string& GridModel::cell(int row, int column) const {
 }
 
 void GridModel::setCell(int row, int column, std::string text) {
+  announce([](GridObserver&) {});
   rows_.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column)) = std::move(text);
   notify([&](GridObserver& o) { o.cellChanged(row, column); });
+}
+
+std::vector<std::string>& GridModel::cellsForLoad(int row) {
+  auto& cells = rows_.at(static_cast<size_t>(row)).cells;
+  announce([](GridObserver&) {});
+  return cells;
 }
 
 GridModel::Row GridModel::newRow() const {
@@ -52,6 +64,8 @@ GridModel::Row GridModel::newRow() const {
 }
 
 int GridModel::appendRow() {
+  const int at = rowCount();
+  announce([at](GridObserver& o) { o.rowsAboutToBeInserted(at, 1); });
   rows_.push_back(newRow());
   const int i = rowCount() - 1;
   notify([&](GridObserver& o) { o.rowsInserted(i, 1); });
@@ -60,6 +74,7 @@ int GridModel::appendRow() {
 
 int GridModel::insertRow(int before) {
   if (before < 0 || before > rowCount()) throw std::out_of_range("row position");
+  announce([before](GridObserver& o) { o.rowsAboutToBeInserted(before, 1); });
   rows_.insert(rows_.begin() + before, newRow());
   if (focused_ >= before) ++focused_;
   notify([&](GridObserver& o) { o.rowsInserted(before, 1); });
@@ -68,6 +83,7 @@ int GridModel::insertRow(int before) {
 
 void GridModel::removeRow(int row) {
   if (row < 0 || row >= rowCount()) throw std::out_of_range("row position");
+  announce([row](GridObserver& o) { o.rowsAboutToBeRemoved(row, 1); });
   rows_.erase(rows_.begin() + row);
   notify([&](GridObserver& o) { o.rowsRemoved(row, 1); });
   if (focused_ > row) {
@@ -82,6 +98,7 @@ void GridModel::removeRow(int row) {
 }
 
 void GridModel::clearRows() {
+  announce([](GridObserver& o) { o.rowsAboutToBeReset(); });
   rows_.clear();
   notify([](GridObserver& o) { o.rowsReset(); });
   // Whoever followed the focused row's data object must let go of it.
@@ -141,12 +158,21 @@ void GridModel::removeObserver(GridObserver* o) {
 }
 
 template <typename F>
-void GridModel::notify(F&& f) {
+void GridModel::announce(F&& f) {
   if (observers_.empty()) return;
   if (updating_ > 0) {
+    if (pendingReset_) return;
     pendingReset_ = true;
+    for (auto* o : observers_) o->rowsAboutToBeReset();
     return;
   }
+  for (auto* o : observers_) f(*o);
+}
+
+template <typename F>
+void GridModel::notify(F&& f) {
+  if (observers_.empty()) return;
+  if (updating_ > 0) return;  // the reset announced by announce() covers it
   for (auto* o : observers_) f(*o);
 }
 

@@ -29,10 +29,15 @@ class RowData {
   virtual ~RowData() = default;
 };
 
-// Receives the grid's changes; a view repaints from them.
+// Receives the grid's changes; a view repaints from them. Every change of the rows is announced
+// before it is made (the "about to" calls, with the rows still as they were) and again after it;
+// in update mode the first change announces a reset and the update's end completes it.
 class GridObserver {
  public:
   virtual ~GridObserver() = default;
+  virtual void rowsAboutToBeReset() {}
+  virtual void rowsAboutToBeInserted(int /*first*/, int /*count*/) {}
+  virtual void rowsAboutToBeRemoved(int /*first*/, int /*count*/) {}
   virtual void rowsReset() {}
   virtual void rowsInserted(int /*first*/, int /*count*/) {}
   virtual void rowsRemoved(int /*first*/, int /*count*/) {}
@@ -67,7 +72,7 @@ class GridModel {
   const std::string& cell(int row, int column) const;
   void setCell(int row, int column, std::string text);
   // Fast fill while loading: the row's cells are replaced as a whole.
-  std::vector<std::string>& cellsForLoad(int row) { return rows_.at(static_cast<size_t>(row)).cells; }
+  std::vector<std::string>& cellsForLoad(int row);
   int appendRow();
   int insertRow(int before);
   void removeRow(int row);
@@ -109,6 +114,9 @@ class GridModel {
   Row newRow() const;
   template <typename F>
   void notify(F&& f);
+  // Announces a change before it is made; in update mode only the first one, as a reset.
+  template <typename F>
+  void announce(F&& f);
 
   std::string name_;
   int tag_ = 0;

@@ -118,6 +118,22 @@ std::optional<CommandButton> findCommandButton(const Widget& layout, std::string
   return std::nullopt;
 }
 
+bool commandEnabled(TfrmChild& w, const CommandButton& b) {
+  const GridModel& g = w.grid(b.grid);
+  const TDataControl* binding = w.bindingOf(b.grid);
+  switch (b.command) {
+    case TableCommand::Add:
+    case TableCommand::Insert: return binding && binding->list() && binding->grid();
+    case TableCommand::DeleteSelected: return binding && binding->grid() && !g.selectedRows().empty();
+    case TableCommand::DeleteAll: return binding && binding->grid() && g.rowCount() > 0;
+    case TableCommand::SpreadsheetExport:
+    case TableCommand::TemplateExport: return g.rowCount() > 0;
+    case TableCommand::SpreadsheetImport: return binding && w.currentSubProject() >= 0;
+    case TableCommand::TemplateImport: return true;
+  }
+  return false;
+}
+
 bool runCommandButton(TfrmChild& w, std::string_view button) {
   const auto b = findCommandButton(w.layout(), button);
   if (!b) return false;

@@ -36,6 +36,12 @@ struct CommandButton {
 std::vector<CommandButton> commandButtons(const Widget& layout);
 std::optional<CommandButton> findCommandButton(const Widget& layout, std::string_view button);
 
+// Whether a button has anything to act on now: a row command needs a list behind its grid (a
+// norm-content or fee-line grid has one only while a bill item is focused), 删除 a selected row,
+// 删除全部 and the exports at least one row. A button that may run and would do nothing is
+// disabled rather than silent.
+bool commandEnabled(TfrmChild& window, const CommandButton& button);
+
 // Runs a button's command; false when the window has no such command button.
 bool runCommandButton(TfrmChild& window, std::string_view button);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "window/grid_model.h"
 
 namespace varnok {
@@ -71,6 +75,56 @@ TEST(GridModel, UpdateModeSendsOneResetAtTheEnd) {
   EXPECT_EQ(rec.cells, 0);
   g.setCell(5, 0, "y");
   EXPECT_EQ(rec.cells, 1);
+}
+
+// Logs every notice with the row count the grid had when it arrived, so a test sees that each
+// announcement comes before the change and each completion after it.
+struct Announcements : GridObserver {
+  const GridModel* g = nullptr;
+  std::vector<std::string> log;
+  void add(const std::string& what) { log.push_back(what + "@" + std::to_string(g->rowCount())); }
+  void rowsAboutToBeReset() override { add("reset?"); }
+  void rowsAboutToBeInserted(int f, int n) override { add("ins?" + std::to_string(f) + "+" + std::to_string(n)); }
+  void rowsAboutToBeRemoved(int f, int n) override { add("rem?" + std::to_string(f) + "+" + std::to_string(n)); }
+  void rowsReset() override { add("reset"); }
+  void rowsInserted(int f, int n) override { add("ins" + std::to_string(f) + "+" + std::to_string(n)); }
+  void rowsRemoved(int f, int n) override { add("rem" + std::to_string(f) + "+" + std::to_string(n)); }
+  void cellChanged(int r, int c) override { add("cell" + std::to_string(r) + "," + std::to_string(c)); }
+};
+
+TEST(GridModel, ChangesAreAnnouncedBeforeTheyAreMade) {
+  struct Case {
+    const char* what;
+    std::function<void(GridModel&)> change;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"append", [](GridModel& g) { g.appendRow(); }, {"ins?3+1@3", "ins3+1@4"}},
+      {"insert", [](GridModel& g) { g.insertRow(1); }, {"ins?1+1@3", "ins1+1@4"}},
+      {"remove", [](GridModel& g) { g.removeRow(2); }, {"rem?2+1@3", "rem2+1@2"}},
+      {"clear", [](GridModel& g) { g.clearRows(); }, {"reset?@3", "reset@0"}},
+      {"cell", [](GridModel& g) { g.setCell(0, 1, "x"); }, {"cell0,1@3"}},
+      {"column move", [](GridModel& g) { g.moveColumn(0, 1); }, {"reset?@3", "reset@3"}},
+      {"update", [](GridModel& g) {
+         GridUpdate u(g);
+         g.clearRows();
+         for (int i = 0; i < 5; ++i) g.cellsForLoad(g.appendRow())[0] = "v";
+       }, {"reset?@3", "reset@5"}},
+      {"update, cells only", [](GridModel& g) {
+         GridUpdate u(g);
+         g.cellsForLoad(1)[0] = "v";
+       }, {"reset?@3", "reset@3"}},
+      {"update, nothing", [](GridModel& g) { GridUpdate u(g); }, {}},
+  };
+  for (const auto& c : cases) {
+    GridModel g("g", columns(2));
+    for (int i = 0; i < 3; ++i) g.appendRow();
+    Announcements rec;
+    rec.g = &g;
+    g.addObserver(&rec);
+    c.change(g);
+    EXPECT_EQ(rec.log, c.log) << c.what;
+  }
 }
 
 TEST(GridModel, EditNeedsAnEditableColumnAndTheGuard) {

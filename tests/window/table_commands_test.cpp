@@ -87,6 +87,26 @@ TEST_F(SessionTest, NormContentButtonsFollowTheFocusedBillItem) {
   EXPECT_EQ(static_cast<const TFBFXDataList&>(items).billItem(0).normContents().count(), 1);
 }
 
+TEST_F(SessionTest, ButtonsAreEnabledWhenTheyHaveSomethingToActOn) {
+  auto& s = openNew(true);
+  auto enabled = [&](const char* button) { return commandEnabled(s, *findCommandButton(s.layout(), button)); };
+  struct Case {
+    const char* button;
+    bool onEmptyBillGrid, withAFocusedItem;
+  };
+  const Case cases[] = {
+      {"btnJZAdd", true, true},     {"btnJZInsert", true, true},   {"btnJZDel", false, true},
+      {"btnJZDelAll", false, true}, {"btnJZeXPORT", false, true},  {"btnJZImport", true, true},
+      {"btnJDEHLAdd", false, true}, {"btnJDEHLDel", false, false}, {"btnJZDEQFDelALL", false, false},
+      {"btnHZImport", true, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(enabled(c.button), c.onEmptyBillGrid) << c.button << " on an empty grid";
+  ASSERT_TRUE(runCommandButton(s, "btnJZAdd"));
+  for (const auto& c : cases) EXPECT_EQ(enabled(c.button), c.withAFocusedItem) << c.button << " with an item";
+  // The basic-information grid comes from the template with rows; exporting it is possible.
+  EXPECT_TRUE(enabled("btn1"));
+}
+
 TEST_F(SessionTest, TemplateButtonsSaveAndRestoreAGrid) {
   auto& s = openNew(true);
   auto& rates = grid("DataViewflsz");

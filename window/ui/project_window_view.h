@@ -2,9 +2,14 @@
 // The project window as the user sees it: the navigation tree, the pages and the grids, all views
 // over the core project window (TfrmChild). It decides nothing; every action goes to the core.
 #include <QWidget>
+#include <string_view>
+
+class QUndoGroup;
+class QTreeWidget;
 
 namespace varnok {
 class TfrmChild;
+struct ExchangeReport;
 }
 
 namespace varnok::ui {
@@ -21,6 +26,18 @@ class ProjectWindowView : public QWidget {
   void reloadFromCore();
   // Writes an open cell editor's text into its grid (the session hook postPendingEdit).
   void postPendingEdit();
+
+  // The undo stacks, one per sub-project and one for the project-level grids; the active one is
+  // the current sub-project's.
+  QUndoGroup& undoGroup() const;
+  // The navigation tree and a grid's view (null for an unknown name), for the main window and tests.
+  QTreeWidget& navigationTree() const;
+  class GridView* gridView(std::string_view gridName) const;
+  // The interface commands of the popup menu (also the main frame's): the Part's message comes
+  // from the core, then the accounting of the exchange in a details box.
+  void importInterface();
+  void exportInterface();
+  static void showExchangeReport(QWidget* parent, const ExchangeReport& report);
 
  signals:
   // The focused navigation node or page changed (the main window updates its commands).

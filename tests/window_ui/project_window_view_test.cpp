@@ -1,0 +1,367 @@
+// The project window's views over the core: pages show the core's rows, edits go through the
+// core's guard, undo and paste work like a spreadsheet. Run under QT_QPA_PLATFORM=offscreen.
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QFont>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUndoGroup>
+#include <QUndoStack>
+#include <filesystem>
+#include <memory>
+
+#include "exchange/exchange_report.h"
+#include "sample_bill.h"
+#include "shell/folders.h"
+#include "shell/installation.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+#include "window/project_session.h"
+#include "window/ui/grid_item_model.h"
+#include "window/ui/grid_view.h"
+#include "window/ui/project_window_view.h"
+
+using namespace varnok;
+using varnok::ui::GridView;
+using varnok::ui::ProjectWindowView;
+
+namespace {
+namespace fs = std::filesystem;
+
+fs::path bundledInstallation() { return fs::path(VARNOK_FIXTURES).parent_path().parent_path() / "installation" / "default"; }
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A throw-away installation with a new project open in a shown window.
+struct Session {
+  test::TempDir home;
+  AppContext ctx;
+  test::ScriptedUi ui;
+  std::unique_ptr<TfrmChild> child;
+  std::unique_ptr<ProjectWindowView> view;
+  std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+
+  explicit Session(bool tender = true, int billItems = 0) {
+    if (!copyFolderTree(bundledInstallation(), home.path())) throw std::runtime_error("no installation");
+    ctx.folders = Folders::under(home.path());
+    ctx.folders.prepare();
+    ctx.settings = readSettings(home.path());
+    ctx.setInfo.IsTender = tender;
+    TPrjAttri a;
+    a.ProjectName = "引水工程";
+    a.CompanyName = "建设单位";
+    child = TfrmChild::open(ctx, ui, {a, "", true}, false, {}, {});
+    if (billItems > 0) {
+      auto& list = static_cast<TFBFXDataList&>(child->subProject(0).database().list(TableId::JZGC));
+      sample::fillBill(list, billItems);
+      child->RefreshGrids();
+    }
+    view = std::make_unique<ProjectWindowView>(*child);
+    // Every adapter is watched for inconsistent notices while the test drives it.
+    for (const auto& g : child->grids())
+      if (auto* v = view->gridView(g->name()))
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            &v->gridModel(), QAbstractItemModelTester::FailureReportingMode::QtTest));
+    view->resize(1280, 760);
+    view->show();
+  }
+  ~Session() {
+    testers.clear();
+    view.reset();
+    child.reset();
+  }
+  GridView& grid(const char* name) { return *view->gridView(name); }
+  int column(const char* gridName, const char* field) { return child->bindingOf(gridName)->fieldPosition(field); }
+  // Focuses the tree node of a page of sub-project 0, as a click would.
+  void openPage(const char* page) {
+    auto& tree = view->navigationTree();
+    const auto* node = child->tree().pageNode(0, page);
+    QVERIFY(node);
+    for (auto* item : tree.findItems(qs(node->text), Qt::MatchRecursive | Qt::MatchExactly))
+      if (item->parent() && item->parent()->text(0) == qs(child->subProject(0).name())) tree.setCurrentItem(item);
+    QCOMPARE(child->activePage(), std::string(page));
+  }
+  QPushButton* button(const char* name) { return view->findChild<QPushButton*>(name); }
+  void clickCell(GridView& v, int row, int column) {
+    v.setFocus();
+    v.setCurrentIndex(v.gridModel().index(row, column));
+    QCoreApplication::processEvents();  // the buttons' enabling follows the focused row
+  }
+  static QWidget* editorOf(GridView& v) {
+    for (auto* w : v.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible()) return w;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+class ProjectWindowViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void pagesShowTheCoresRows() {
+    Session s(true, 8);
+    // The tree: statements, basic information, the project with its sub-project and page nodes.
+    auto& tree = s.view->navigationTree();
+    QVERIFY(tree.topLevelItemCount() >= 2);
+    QVERIFY(!tree.findItems(QStringLiteral("基本信息"), Qt::MatchExactly).isEmpty());
+    QVERIFY(!tree.findItems(QStringLiteral("引水工程"), Qt::MatchExactly).isEmpty());
+
+    auto& info = s.grid("DataViewjbxx");
+    const auto& g = s.child->grid("DataViewjbxx");
+    QVERIFY(g.rowCount() > 0);
+    QCOMPARE(info.model()->rowCount(), g.rowCount());
+    const int content = s.column("DataViewjbxx", "项目名称");
+    for (int r = 0; r < g.rowCount(); ++r) QCOMPARE(info.model()->index(r, content).data().toString(), qs(g.cell(r, content)));
+    QCOMPARE(info.model()->headerData(4, Qt::Vertical).toInt(), 5);  // row numbers from 1
+
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    const auto& billGrid = s.child->grid("DataViewJZGC");
+    QCOMPARE(bill.model()->rowCount(), billGrid.rowCount());
+    const int name = s.column("DataViewJZGC", "项目名称");
+    QCOMPARE(bill.model()->index(2, name).data().toString(), qs(billGrid.cell(2, name)));
+    // Columns: captions and visibility from the configuration for the mode.
+    for (int c = 0; c < billGrid.columnCount(); ++c) {
+      QCOMPARE(bill.model()->headerData(c, Qt::Horizontal).toString(), qs(billGrid.column(c).caption));
+      QCOMPARE(bill.isColumnHidden(c), !billGrid.column(c).visible);
+    }
+    QVERIFY(bill.isColumnHidden(s.child->bindingOf("DataViewJZGC")->uidPosition()));
+
+    // The sub-grids follow the focused bill item: a section row has no norm contents, an item has.
+    auto& norms = s.grid("DataViewJZ_DEHL");
+    auto& fees = s.grid("DataViewJZ_DEQF");
+    s.clickCell(bill, 0, name);
+    QCOMPARE(norms.model()->rowCount(), 0);
+    s.clickCell(bill, 2, name);
+    QCOMPARE(billGrid.focusedRow(), 2);
+    QCOMPARE(norms.model()->rowCount(), 3);
+    QCOMPARE(fees.model()->rowCount(), 4);
+    QCOMPARE(norms.model()->index(1, s.column("DataViewJZ_DEHL", "材料名称")).data().toString(), QStringLiteral("柴油"));
+  }
+
+  void anEditReachesTheTablesAfterACommit() {
+    Session s(true, 2);
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    const int name = s.column("DataViewJZGC", "项目名称");
+    const int quantity = s.column("DataViewJZGC", "数量");
+    s.clickCell(bill, 2, name);
+    QTest::keyClick(&bill, Qt::Key_F2);
+    QVERIFY(bill.editing());
+    auto* editor = Session::editorOf(bill);
+    QVERIFY(editor);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    QVERIFY(line);
+    line->setText(QStringLiteral("基础土方开挖"));  // an input method's text; key clicks carry Latin-1 only
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // Enter commits and moves down.
+    QCOMPARE(bill.currentIndex().row(), 3);
+    // Typing starts an edit too; Esc throws it away.
+    s.clickCell(bill, 3, quantity);
+    QTest::keyClicks(&bill, QStringLiteral("77"));
+    QVERIFY(bill.editing());
+    QTest::keyClick(Session::editorOf(bill), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.child->grid("DataViewJZGC").cell(3, quantity), std::string("4820"));
+
+    s.child->CommitGrids(false, {});
+    const auto& list = static_cast<const TFBFXDataList&>(s.child->subProject(0).database().list(TableId::JZGC));
+    QCOMPARE(QString::fromStdString(list.billItem(2).getText(fbfx::Name)), QStringLiteral("基础土方开挖"));
+  }
+
+  void aReadOnlyCellRefusesAnEdit() {
+    Session s(true, 2);
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    auto& g = s.child->grid("DataViewJZGC");
+    const int name = s.column("DataViewJZGC", "项目名称");
+    // A row only the bidder may edit (code 2), in tender mode.
+    g.setCell(2, s.child->bindingOf("DataViewJZGC")->flagLockPosition(), "2");
+    const auto index = bill.model()->index(2, name);
+    QVERIFY(!(bill.model()->flags(index) & Qt::ItemIsEditable));
+    QVERIFY(!bill.model()->setData(index, QStringLiteral("改名")));
+    s.clickCell(bill, 2, name);
+    QTest::keyClicks(&bill, QStringLiteral("x"));
+    QVERIFY(!bill.editing());
+    QCOMPARE(g.cell(2, name), std::string("一般土方开挖"));
+    // A column the configuration locks for the mode refuses on every row.
+    for (int c = 0; c < g.columnCount(); ++c)
+      if (!g.column(c).editable) QVERIFY(!(bill.model()->flags(bill.model()->index(3, c)) & Qt::ItemIsEditable));
+  }
+
+  void undoAndRedoRestoreEditsInsertsAndDeletes() {
+    Session s(true, 4);
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    auto& g = s.child->grid("DataViewJZGC");
+    const int name = s.column("DataViewJZGC", "项目名称");
+    const int rows = g.rowCount();
+
+    QVERIFY(bill.model()->setData(bill.model()->index(2, name), QStringLiteral("改后")));
+    QCOMPARE(g.cell(2, name), std::string("改后"));
+    s.clickCell(bill, 2, name);
+    QTest::keyClick(&bill, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(g.cell(2, name), std::string("一般土方开挖"));
+    QTest::keyClick(&bill, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(g.cell(2, name), std::string("改后"));
+
+    // 删除 of a bill item with its norm contents, then undo: the row and its holder come back.
+    s.clickCell(bill, 3, name);
+    const std::string uid = g.cell(3, s.child->bindingOf("DataViewJZGC")->uidPosition());
+    s.ui.answerYesNo(DialogResult::Yes);
+    QTest::mouseClick(s.button("btnJZDel"), Qt::LeftButton);
+    QCOMPARE(g.rowCount(), rows - 1);
+    QTest::mouseClick(s.button("btnJZAdd"), Qt::LeftButton);
+    QCOMPARE(g.rowCount(), rows);
+    auto* stack = s.view->undoGroup().activeStack();
+    QVERIFY(stack);
+    stack->undo();  // the add
+    QCOMPARE(g.rowCount(), rows - 1);
+    stack->undo();  // the delete
+    QCOMPARE(g.rowCount(), rows);
+    QCOMPARE(g.cell(3, s.child->bindingOf("DataViewJZGC")->uidPosition()), uid);
+    QCOMPARE(g.cell(3, name), std::string("砂砾石开挖"));
+    s.clickCell(bill, 3, name);
+    QCOMPARE(s.grid("DataViewJZ_DEHL").model()->rowCount(), 3);
+    stack->redo();
+    QCOMPARE(g.rowCount(), rows - 1);
+
+    // Undo is kept across a sub-project commit and refill: rows are found by their UID.
+    stack->undo();
+    s.child->CommitGrids(false, {});
+    s.child->RefreshGrids();
+    stack->undo();  // the first edit
+    QCOMPARE(g.cell(2, name), std::string("一般土方开挖"));
+  }
+
+  void pasteFillsEditableCellsAndRefusesReadOnlyOnes() {
+    Session s(true, 4);
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    auto& g = s.child->grid("DataViewJZGC");
+    const int name = s.column("DataViewJZGC", "项目名称");
+    const int features = s.column("DataViewJZGC", "项目特征");
+    QVERIFY(features > name);
+
+    // Copy two rows' names as a spreadsheet would see them.
+    bill.selectionModel()->select(QItemSelection(bill.model()->index(2, name), bill.model()->index(3, name)),
+                                  QItemSelectionModel::ClearAndSelect);
+    bill.copySelection();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("一般土方开挖\n砂砾石开挖\n"));
+
+    s.clickCell(bill, 4, name);
+    QApplication::clipboard()->setText(QStringLiteral("石方明挖\t\"1.岩石级别：Ⅹ级\n2.爆破\"\r\n土方回填\t压实\r\n"));
+    QTest::keyClick(&bill, Qt::Key_V, Qt::ControlModifier);
+    // Hidden columns between the two are skipped as they were when the text was copied.
+    int next = name + 1;
+    while (bill.isColumnHidden(next)) ++next;
+    QCOMPARE(g.cell(4, name), std::string("石方明挖"));
+    QCOMPARE(g.cell(4, next), std::string("1.岩石级别：Ⅹ级\n2.爆破"));
+    QCOMPARE(g.cell(5, name), std::string("土方回填"));
+    QVERIFY(s.ui.messages().empty());
+    // One undo takes the whole paste back.
+    QTest::keyClick(&bill, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(g.cell(4, name), std::string("一般石方开挖"));
+    QCOMPARE(g.cell(5, name), std::string("土方填筑"));
+
+    // A paste meeting a read-only row changes nothing and says why.
+    g.setCell(5, s.child->bindingOf("DataViewJZGC")->flagLockPosition(), "0");
+    s.clickCell(bill, 4, name);
+    QVERIFY(!bill.pasteText(QStringLiteral("甲\n乙\n")));
+    QCOMPARE(g.cell(4, name), std::string("一般石方开挖"));
+    QCOMPARE(s.ui.messages().size(), size_t(1));
+    QVERIFY(s.ui.messages().front().find("第6行") != std::string::npos);
+  }
+
+  void switchingSubProjectsCommitsAndRefills() {
+    Session s(true, 3);
+    s.openPage("CxTSfbfx");
+    auto& g = s.child->grid("DataViewJZGC");
+    const int name = s.column("DataViewJZGC", "项目名称");
+    QVERIFY(s.grid("DataViewJZGC").model()->setData(s.grid("DataViewJZGC").model()->index(2, name), QStringLiteral("留下")));
+    // Moving to the basic-information node commits the grids into the tables.
+    auto& tree = s.view->navigationTree();
+    tree.setCurrentItem(tree.findItems(QStringLiteral("基本信息"), Qt::MatchExactly).front());
+    const auto& list = static_cast<const TFBFXDataList&>(s.child->subProject(0).database().list(TableId::JZGC));
+    QCOMPARE(QString::fromStdString(list.billItem(2).getText(fbfx::Name)), QStringLiteral("留下"));
+    QCOMPARE(s.child->activePage(), std::string("CxTSjbxx"));
+    auto* pages = s.view->findChild<QTabWidget*>(QStringLiteral("CxPCMain"));
+    QVERIFY(pages);
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("CxTSjbxx"));
+    QCOMPARE(g.cell(2, name), std::string("留下"));
+  }
+
+  void layoutFollowsTheCoresConfiguration() {
+    Session s(true, 4);
+    s.openPage("CxTSfbfx");
+    // Outside design mode the norm-content and fee-line area is hidden, design mode opens it and
+    // shows every column.
+    auto* area = s.view->findChild<QWidget*>(QStringLiteral("pnljzb"));
+    QVERIFY(area);
+    QVERIFY(!area->isVisibleTo(s.view.get()));
+    auto& bill = s.grid("DataViewJZGC");
+    const int uid = s.child->bindingOf("DataViewJZGC")->uidPosition();
+    QVERIFY(bill.isColumnHidden(uid));
+    s.child->setDesignMode(true);
+    s.view->reloadFromCore();
+    QVERIFY(area->isVisibleTo(s.view.get()));
+    QVERIFY(!bill.isColumnHidden(uid));
+    // Buttons: shown as the core decided, enabled when they have something to act on.
+    for (const auto* name : {"btnJZAdd", "btnJZDel"}) {
+      const auto* w = s.child->layout().find(name);
+      QVERIFY(w);
+      QCOMPARE(s.button(name)->isVisibleTo(s.view.get()), w->visible);
+    }
+    s.clickCell(bill, 0, s.column("DataViewJZGC", "项目名称"));
+    QVERIFY(s.button("btnJZDel")->isEnabled());
+    QVERIFY(s.button("btnJDEHLAdd")->isEnabled());
+  }
+
+  void exchangeAccountingShowsInADetailsBox() {
+    Session s(false);
+    ExchangeReport r;
+    r.direction = "导入";
+    r.file = "1-引水工程.XML";
+    auto& t = r.table("JZBF");
+    t.staged = 12;
+    t.applied = 10;
+    t.leaveOut("定额行在招标模式下不导入", 2);
+    ProjectWindowView::showExchangeReport(s.view.get(), r);
+    auto* box = s.view->findChild<QMessageBox*>(QStringLiteral("exchangeReport"));
+    QVERIFY(box);
+    QCOMPARE(box->detailedText(), qs(r.text()));
+    QVERIFY(box->text().contains(QStringLiteral("1-引水工程.XML")));
+    box->close();
+  }
+
+  // The picture of a bill page with its sub-grids for the README; written when
+  // VARNOK_SCREENSHOT_DIR names a folder.
+  void billPagePicture() {
+    const QByteArray dir = qgetenv("VARNOK_SCREENSHOT_DIR");
+    if (dir.isEmpty()) QSKIP("VARNOK_SCREENSHOT_DIR not set");
+    QFont::insertSubstitution(QStringLiteral("宋体"), QStringLiteral("AR PL UMing CN"));
+    QFont::insertSubstitution(QStringLiteral("黑体"), QStringLiteral("WenQuanYi Micro Hei"));
+    QApplication::setFont(QFont(QStringLiteral("WenQuanYi Micro Hei"), 9));
+    Session s(true, 24);
+    s.view->resize(1366, 720);
+    // The norm-content and fee-line area is part of the page in design mode.
+    s.child->setDesignMode(true);
+    s.view->reloadFromCore();
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    s.clickCell(bill, 3, s.column("DataViewJZGC", "项目名称"));
+    QCoreApplication::processEvents();
+    const QString file = QString::fromLocal8Bit(dir) + QStringLiteral("/bill_page.png");
+    QVERIFY(s.view->grab().save(file));
+  }
+};
+
+QTEST_MAIN(ProjectWindowViewTest)
+#include "project_window_view_test.moc"
