@@ -2,12 +2,15 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "shell/ui/qt_text.h"
+
+#include <algorithm>
 
 namespace varnok::ui {
 
@@ -34,13 +37,6 @@ ProjectAttrDialog::ProjectAttrDialog(ProjectAttrMode mode, TPrjAttri& attri, UiP
     if (i >= static_cast<size_t>(ProjectAttrField::Password)) e->setEchoMode(QLineEdit::Password);
     form->addRow(QString::fromUtf8(fields[i].second), e);
     edits_[i] = e;
-    // Enter moves on to the next field, as the dialog's users are used to.
-    connect(e, &QLineEdit::returnPressed, this, [this, i] {
-      if (i + 1 < edits_.size())
-        edits_[i + 1]->setFocus();
-      else
-        confirm();
-    });
   }
   box->addLayout(form);
 
@@ -58,6 +54,22 @@ ProjectAttrDialog::ProjectAttrDialog(ProjectAttrMode mode, TPrjAttri& attri, UiP
   const std::string* values[] = {&shown.name,        &shown.unit,         &shown.password,
                                  &shown.rePassword, &shown.lockPassword, &shown.reLockPassword};
   for (size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(qs(*values[i]));
+}
+
+void ProjectAttrDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter moves on to the next field, as the dialog's users are used to; on the last it confirms.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const auto it = std::find(edits_.begin(), edits_.end(), focusWidget());
+    if (it != edits_.end()) {
+      event->accept();
+      if (it + 1 != edits_.end())
+        (*(it + 1))->setFocus(Qt::TabFocusReason);
+      else
+        confirm();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(event);
 }
 
 ProjectAttrFields ProjectAttrDialog::fields() const {

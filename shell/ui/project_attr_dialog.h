@@ -23,6 +23,9 @@ class ProjectAttrDialog : public QDialog {
   // 确定: the first problem is shown and its field focused; otherwise the attributes are filled.
   void confirm();
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   TPrjAttri& attri_;
   UiPort& ui_;

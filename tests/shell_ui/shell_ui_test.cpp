@@ -152,10 +152,12 @@ class ShellUiTest : public QObject {
     // The report menus are filled from the installation's report folders when a project opens.
     QVERIFY(f.window->reportMenu(true) != nullptr);
 
-    // A second New is refused by the frame with its message.
-    f.trigger("TspNew");
+    // New is off in this profile; run anyway, the frame refuses a second project with its message.
+    QVERIFY(!f.action("TspNew")->isEnabled());
+    f.window->runCommand(FrameCommand::New);
     QCOMPARE(f.attributeDialogs, 1);
-    QCOMPARE(f.port.messages.back().text, std::string("只能对一个工程进行操作！"));
+    QCOMPARE(f.port.messages.size(), size_t{1});
+    QCOMPARE(f.port.messages[0].text, std::string("只能对一个工程进行操作！"));
 
     f.port.answers.push_back(DialogResult::No);
     f.trigger("TspColse");
@@ -264,13 +266,14 @@ class ShellUiTest : public QObject {
     ProjectAttrDialog d(ProjectAttrMode::New, attri, port, nullptr);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
-    for (int i = 0; i < 6; ++i) QTest::keyClicks(d.edit(static_cast<ProjectAttrField>(i)), typed[i]);
+    // Chinese text goes in as an input method would hand it over, whole.
+    for (int i = 0; i < 6; ++i) d.edit(static_cast<ProjectAttrField>(i))->setText(typed[i]);
     QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     QCOMPARE(port.messages.size(), size_t{1});
     QCOMPARE(QString::fromStdString(port.messages[0].text), message);
     QCOMPARE(port.messages[0].caption, std::string("提示"));
     QVERIFY(d.isVisible());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.edit(static_cast<ProjectAttrField>(focus))));
+    QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edit(static_cast<ProjectAttrField>(focus))));
     QVERIFY(attri.ProjectName.empty());
   }
 
@@ -301,10 +304,18 @@ class ShellUiTest : public QObject {
     ProjectAttrDialog d(ProjectAttrMode::New, attri, port, nullptr);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
     d.edit(ProjectAttrField::Name)->setFocus();
     QTest::keyClick(d.edit(ProjectAttrField::Name), Qt::Key_Return);
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.edit(ProjectAttrField::Unit)));
+    QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edit(ProjectAttrField::Unit)));
     QVERIFY(d.isVisible());
+    // On the last field Enter confirms, which here shows the first problem.
+    d.edit(ProjectAttrField::ReLockPassword)->setFocus();
+    QTest::keyClick(d.edit(ProjectAttrField::ReLockPassword), Qt::Key_Return);
+    QCOMPARE(port.messages.size(), size_t{1});
+    QCOMPARE(port.messages[0].text, std::string("请填写【工程名称】信息！"));
+    QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.edit(ProjectAttrField::Name)));
   }
 
   void subProjectNameMustNotBeEmpty() {
@@ -316,7 +327,7 @@ class ShellUiTest : public QObject {
     QCOMPARE(port.messages.size(), size_t{1});
     QCOMPARE(port.messages[0].text, std::string("单项工程名称不能为空！"));
     QVERIFY(d.isVisible());
-    QTest::keyClicks(d.edit(), q(" 一期工程 "));
+    d.edit()->setText(q(" 一期工程 "));
     QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.name(), std::string("一期工程"));
