@@ -113,6 +113,16 @@ std::optional<FrameCommand> frameCommandOf(std::string_view itemName) {
   return std::nullopt;
 }
 
+std::string_view frameShortcutOf(std::string_view itemName) {
+  static const std::pair<std::string_view, std::string_view> kShortcuts[] = {
+      {"TbxNew", "Ctrl+N"},  {"TbxOpen", "Ctrl+O"},     {"TbxSave", "Ctrl+S"}, {"TbxExit", "Ctrl+Q"},
+      {"TbxHelp", "F1"},     {"TbxHomePage", "Ctrl+H"}, {"bx6", "Ctrl+A"},
+  };
+  for (const auto& [name, keys] : kShortcuts)
+    if (name == itemName) return keys;
+  return {};
+}
+
 bool blockedWhileBusy(FrameCommand command) {
   switch (command) {
     case FrameCommand::New:

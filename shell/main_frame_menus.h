@@ -173,6 +173,8 @@ enum class FrameCommand {
 };
 // The command behind a menu or toolbar item; nothing for sub-menus and items without one.
 std::optional<FrameCommand> frameCommandOf(std::string_view itemName);
+// The keyboard shortcut of a menu item ("Ctrl+N" and the like); empty for items without one.
+std::string_view frameShortcutOf(std::string_view itemName);
 // While a check run or repair is under way these commands do nothing.
 bool blockedWhileBusy(FrameCommand command);
 inline bool mayCloseFrame(bool busy) { return !busy; }

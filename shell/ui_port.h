@@ -4,6 +4,23 @@
 
 namespace varnok {
 
+// The busy window's bar: n steps on from position, back to 0 on reaching the maximum.
+inline int busyBarAdvance(int position, int n, int maximum) {
+  const int next = position + n;
+  return maximum <= 0 || next >= maximum ? 0 : next;
+}
+inline constexpr int kBusyTickMilliseconds = 500;
+inline constexpr int kBusyTickStep = 5;
+// The progress window's position: below 0 or above 100 becomes 100.
+inline int progressBarPosition(int n) { return n < 0 || n > 100 ? 100 : n; }
+
+// One choice of a file dialog's filter "描述|*.ext;*.ext2|描述2|*.x": the description and its patterns.
+struct FileFilter {
+  std::string description;
+  std::vector<std::string> patterns;  // "*.ext"
+};
+std::vector<FileFilter> parseFileFilter(const std::string& filter);
+
 // Button ids of the question boxes, as the program's dialogs return them.
 enum class DialogResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 

@@ -313,5 +313,14 @@ TEST(FrameTexts, StatusAndSaveMessage) {
   EXPECT_EQ(saveDoneMessage(2000), "工程保存成功！耗时:2");
 }
 
+TEST(FrameShortcuts, MenuItemsCarryTheirKeys) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"TbxNew", "Ctrl+N"}, {"TbxOpen", "Ctrl+O"}, {"TbxSave", "Ctrl+S"}, {"TbxExit", "Ctrl+Q"},
+      {"TbxHelp", "F1"},    {"TbxHomePage", "Ctrl+H"}, {"bx6", "Ctrl+A"}, {"TspNew", ""},
+      {"TbxClose", ""},
+  };
+  for (const auto& [item, keys] : cases) EXPECT_EQ(frameShortcutOf(item), keys) << item;
+}
+
 }  // namespace
 }  // namespace varnok

@@ -1,0 +1,20 @@
+#pragma once
+// The main window's side of the project window view: it is made, re-read and asked for its open
+// edit through these, whichever view the build has.
+#include <QWidget>
+
+namespace varnok {
+class TfrmChild;
+}
+
+namespace varnok::ui {
+
+// The view of the project window; its focusChanged signal (when it has one) goes to onFocusChanged.
+QWidget* createProjectWindowView(TfrmChild& child, QWidget* parent, QObject* receiver, const char* onFocusChanged);
+void reloadProjectWindowView(QWidget* view);
+void postPendingEditOf(QWidget* view);
+
+// Shown while the build has no project window view.
+QWidget* projectWindowPlaceholder(TfrmChild& child, QWidget* parent);
+
+}  // namespace varnok::ui
