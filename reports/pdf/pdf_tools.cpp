@@ -236,6 +236,7 @@ void setDocumentInfo(const fs::path& file, const std::string& title, const std::
       info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
       trailer.replaceKey("/Info", info);
     }
+    trailer.removeKey("/ID");  // an ID carried from an earlier write would differ from run to run
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
     info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(author));
     if (!date.empty()) {
