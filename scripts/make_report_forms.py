@@ -164,10 +164,10 @@ def cover(lines, heading, sub=None, rows=None):
         y += 40
     y = 460
     for i, (label, value, hint) in enumerate(lines):
-        objs.append(memo("L%d" % i, 90, y, 200, 30, label, halign="haRight", font={"height": -19}))
-        objs.append(memo("V%d" % i, 290, y, 300, 30, value, frame=8, halign="haCenter", font={"height": -19}))
+        objs.append(memo("L%d" % i, 0, y, 300, 30, label, halign="haRight", font={"height": -19}))
+        objs.append(memo("V%d" % i, 300, y, 330, 30, value, frame=8, halign="haCenter", font={"height": -19}))
         if hint:
-            objs.append(memo("G%d" % i, 290, y + 30, 300, 20, hint, halign="haCenter", font={"height": -13}))
+            objs.append(memo("G%d" % i, 300, y + 30, 330, 20, hint, halign="haCenter", font={"height": -13}))
         y += 70
     objs.append(memo("Date", 0, y + 40, W, 30, "编制时间：      年    月    日", halign="haCenter", font={"height": -19}))
     return report([page([band("TfrxReportTitle", "ReportTitle1", 0, 1000, objs)])])
@@ -179,19 +179,19 @@ def total_price():
     sum_expr = 'SUM(<Dataset."合计">,MasterData1)'
     objs = [
         memo("Title", 0, 60, W, 50, "投 标 总 价", halign="haCenter", font={"name": "黑体", "height": -37, "style": 1}),
-        memo("ProjectL", 40, 180, 170, 30, "工程名称：", font={"height": -19}),
-        memo("ProjectV", 210, 180, W - 250, 30, "[JBXX_GCSX_GCMC]", frame=8, font={"height": -19}),
-        memo("SmallL", 40, 240, 170, 30, "投标总价（小写）：", font={"height": -19}),
-        memo("SmallV", 210, 240, W - 250, 30, "[%s #n#,##0.00] 元" % sum_expr, frame=8, font={"height": -19}),
-        memo("BigL", 40, 300, 170, 30, "（大写）：", halign="haRight", font={"height": -19}),
-        memo("BigV", 210, 300, W - 250, 30, "[RMB(%s)]" % sum_expr, frame=8, font={"height": -19}),
-        memo("BidderL", 40, 420, 250, 30, "投标人：", halign="haRight", font={"height": -19}),
+        memo("ProjectL", 0, 180, 230, 30, "工程名称：", halign="haRight", font={"height": -19}),
+        memo("ProjectV", 230, 180, W - 260, 30, "[JBXX_GCSX_GCMC]", frame=8, font={"height": -19}),
+        memo("SmallL", 0, 240, 230, 30, "投标总价（小写）：", halign="haRight", font={"height": -19}),
+        memo("SmallV", 230, 240, W - 260, 30, "[%s #n#,##0.00] 元" % sum_expr, frame=8, font={"height": -19}),
+        memo("BigL", 0, 300, 230, 30, "（大写）：", halign="haRight", font={"height": -19}),
+        memo("BigV", 230, 300, W - 260, 30, "[RMB(%s)]" % sum_expr, frame=8, font={"height": -19}),
+        memo("BidderL", 0, 420, 290, 30, "投标人：", halign="haRight", font={"height": -19}),
         memo("BidderV", 290, 420, 300, 30, "[JBXX_TB_TBR]", frame=8, halign="haCenter", font={"height": -19}),
         memo("BidderH", 290, 450, 300, 20, "（单位盖章）", halign="haCenter"),
-        memo("RepL", 40, 500, 250, 30, "法定代表人或其委托代理人：", halign="haRight", font={"height": -19}),
+        memo("RepL", 0, 500, 290, 30, "法定代表人或其委托代理人：", halign="haRight", font={"height": -19}),
         memo("RepV", 290, 500, 300, 30, "[JBXX_TB_FDDBR]", frame=8, halign="haCenter", font={"height": -19}),
         memo("RepH", 290, 530, 300, 20, "（签字或盖章）", halign="haCenter"),
-        memo("MakerL", 40, 580, 250, 30, "编制人：", halign="haRight", font={"height": -19}),
+        memo("MakerL", 0, 580, 290, 30, "编制人：", halign="haRight", font={"height": -19}),
         memo("MakerV", 290, 580, 300, 30, "", frame=8, font={"height": -19}),
         memo("MakerH", 290, 610, 300, 20, "（造价人员签字盖专用章）", halign="haCenter"),
         memo("Date", 0, 680, W, 30, "编制时间：      年    月    日", halign="haCenter", font={"height": -19}),
