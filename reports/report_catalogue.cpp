@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "checks/check_rw.h"
 #include "data/records.h"
 #include "shell/guid.h"
 #include "shell/numbers.h"
@@ -979,6 +980,58 @@ void TGCHZ_SpecialAllReport::buildDataSets() {
     t.set(r, "类别", rowKindLabel(e.type));
     t.set(r, "名称", e.name);
     t.set(r, "建安合价", e.amount);
+  }
+}
+
+// ---- check report --------------------------------------------------------------------------
+
+void TCheckReport::buildDataSets() {
+  DataTable& t = mainTable();
+  addIdentityFields(t);
+  t.addField("项目名称", FieldKind::Text);
+  t.addField("检查描述", FieldKind::WideText, 2048);
+  t.addField("行号", FieldKind::Integer);
+  for (const char* f : {"编码", "名称", "填报值", "计算值"}) t.addField(f, FieldKind::Text);
+  std::vector<std::filesystem::path> files;
+  if (tender_) {
+    files.push_back(exeDir_ / "RuleSpecial" / "招标" / "CheckConfig.XML");
+  } else {
+    files.push_back(exeDir_ / "RuleSpecial" / "投标" / "CheckConfig.XML");
+    files.push_back(exeDir_ / "Rule" / "投标" / "CheckConfig.XML");  // missing: an empty rule set
+  }
+  std::map<std::string, std::string> descriptions;
+  for (const auto& f : files)
+    if (auto rw = TCheckRW::load(f))
+      for (const auto& rule : rw->rules()) descriptions.emplace(rule.CheckType, rule.Description);
+  static const std::map<std::string, std::string> captions = {
+      {"JZBF", ": 分类分项-建筑工程"}, {"JDBF", ": 分类分项-机电工程"}, {"JSBF", ": 分类分项-金属工程"},
+      {"LSBF", ": 措施项目"},          {"ZYCL", ": 工料分析-主要材料"}, {"FLSZ", ": 费率设置"},
+      {"GCHZ", ": 工程汇总"},          {"QTXM", ": 其他项目"},          {"LXGZ", ": 零星项目"},
+      {"RCJHZ", ": 工料分析-人材机汇总"}, {"JGCL", ": 工料分析-甲供材料"}, {"JGJX", ": 工料分析-甲供机械"},
+      {"HNTSJPHB", ": 工料分析-配合比"}, {"SGJXTB", ": 工料分析-施工机械台班"}};
+  if (!results_) return;
+  const auto& entries = results_->entries();
+  for (size_t e = 0; e < entries.size(); ++e) {
+    for (const auto& r : entries[e].results) {
+      const bool basic = r.code == "JBXX";
+      // The project entry lists only the basic information, the sub-projects everything else.
+      if ((e == 0) != basic) continue;
+      std::string project = "基本信息";
+      if (e > 0) {
+        const auto c = captions.find(r.code);
+        project = entries[e].name + (c == captions.end() ? std::string() : c->second);
+      }
+      const int row = t.appendRow();
+      t.set(row, "UID", r.result->TableId);
+      t.set(row, "项目名称", project);
+      const auto d = descriptions.find(r.result->CheckType);
+      if (d != descriptions.end()) t.set(row, "检查描述", d->second);
+      t.set(row, "行号", static_cast<double>(r.result->RowId));
+      t.set(row, "编码", r.result->Code);
+      t.set(row, "名称", r.result->Name);
+      t.set(row, "填报值", r.result->Value);
+      t.set(row, "计算值", r.result->CalValue);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // field names, kinds and order the templates rely on.
 #include <string>
 
+#include "checks/check_session.h"
 #include "reports/report_framework.h"
 
 namespace varnok::reports {
@@ -212,6 +213,24 @@ class TGCHZ_SpecialAllReport : public TReportBase {
  public:
   void buildDataSets() override;
 };
+
+// The check report: the findings of the last check run with the rules' descriptions.
+class TCheckReport : public TReportBase {
+ public:
+  // results: the check window's store; exeDir and tender pick the rule files.
+  void setResults(const TCheckResultStore* results, std::filesystem::path exeDir, bool tender) {
+    results_ = results;
+    exeDir_ = std::move(exeDir);
+    tender_ = tender;
+  }
+  void buildDataSets() override;
+
+ private:
+  const TCheckResultStore* results_ = nullptr;
+  std::filesystem::path exeDir_;
+  bool tender_ = false;
+};
+inline constexpr const char* kCheckReportTemplate = "检查报表/符合性检查报表.fr3";
 
 // The class the fall-back table names for a template without a descriptor token: the text after
 // the first blank of the name, in the tender or the bid folder. Empty when none matches.

@@ -358,16 +358,26 @@ def tender_forms():
     return f
 
 
+def check_form():
+    return table_form("符合性检查报表", [
+        Col("项目名称", 150, field("项目名称")), Col("检查描述", 200, field("检查描述")),
+        Col("行号", 40, field("行号"), "haCenter"), Col("编码", 90, field("编码"), "haCenter"),
+        Col("名称", 150, field("名称")), Col("填报值", 80, field("填报值"), "haRight"),
+        Col("计算值", 80, field("计算值"), "haRight")], landscape=True)
+
+
 def write(folder, forms):
     os.makedirs(folder, exist_ok=True)
     for name, (token, xml) in forms.items():
         with open(os.path.join(folder, name + ".fr3"), "w", encoding="utf-8", newline="\r\n") as fh:
             fh.write(xml)
-        with open(os.path.join(folder, name + ".rpm"), "w", encoding="ascii", newline="\r\n") as fh:
-            fh.write("[DataSet]\nToken=%s\n" % token)
+        if token:
+            with open(os.path.join(folder, name + ".rpm"), "w", encoding="ascii", newline="\r\n") as fh:
+                fh.write("[DataSet]\nToken=%s\n" % token)
 
 
 if __name__ == "__main__":
     root = sys.argv[1] if len(sys.argv) > 1 else ROOT
     write(os.path.join(root, "投标报表"), bid_forms())
     write(os.path.join(root, "招标报表"), tender_forms())
+    write(os.path.join(root, "检查报表"), {"符合性检查报表": (None, check_form())})

@@ -1,6 +1,7 @@
 // The data sets of the report classes, table by table, on small hand-made sub-projects.
 #include <gtest/gtest.h>
 
+#include "checks/check_rw.h"
 #include "data/records.h"
 #include "data/vn_database.h"
 #include "reports/report_catalogue.h"
@@ -446,6 +447,46 @@ TEST(FallbackToken, NamesSelectTheirClassPerFolder) {
                {"表3-5 未知表格", false, ""},
                {"无空格名称", false, ""}};
   for (const auto& c : cases) EXPECT_EQ(fallbackToken(c.name, c.tender), c.token) << c.name;
+}
+
+}  // namespace
+}  // namespace varnok::reports
+
+namespace varnok::reports {
+namespace {
+
+TEST(CheckReport, ListsBasicInformationFirstThenEachSubProjectsTables) {
+  test::TempDir dir;
+  const fs::path rules = dir / "RuleSpecial" / "投标";
+  fs::create_directories(rules);
+  test::writeBytes(rules / "CheckConfig.XML", TCheckRW::write({{"TA", "单价不得为零", "", false, "甲"}}));
+  auto finding = [](const char* type, int row, const char* code) {
+    auto r = std::make_unique<TCheckResult>();
+    r->CheckType = type;
+    r->RowId = row;
+    r->Code = code;
+    r->Value = "0";
+    return r;
+  };
+  TCheckResultStore store;
+  CheckResultList project, sub;
+  project.push_back({"JBXX", finding("TB", 1, "基本")});
+  project.push_back({"JZBF", finding("TA", 9, "不列出")});
+  sub.push_back({"JBXX", finding("TB", 2, "不列出")});
+  sub.push_back({"JZBF", finding("TA", 3, "500101")});
+  sub.push_back({"XYZ", finding("TA", 4, "未知表")});
+  store.add("基本信息", std::move(project));
+  store.add("一标段", std::move(sub));
+  TCheckReport r;
+  r.setResults(&store, dir.path(), false);
+  r.buildDataSets();
+  const DataTable& t = *r.data().find("Dataset");
+  ASSERT_EQ(t.rowCount(), 3);
+  EXPECT_EQ(toText(t.get(0, t.fieldIndex("项目名称"))), "基本信息");
+  EXPECT_EQ(toText(t.get(1, t.fieldIndex("项目名称"))), "一标段: 分类分项-建筑工程");
+  EXPECT_EQ(toText(t.get(1, t.fieldIndex("检查描述"))), "单价不得为零");
+  EXPECT_EQ(toNumber(t.get(1, t.fieldIndex("行号"))), 3);
+  EXPECT_EQ(toText(t.get(2, t.fieldIndex("项目名称"))), "一标段");
 }
 
 }  // namespace
