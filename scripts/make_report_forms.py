@@ -218,15 +218,15 @@ def item_cols(priced, equipment):
     cols = [Col("序号", 40, field("序号"), "haCenter"),
             Col("项目编码", 95, field("项目编码"), "haCenter"),
             Col("项目名称", 190, field("名称")),
-            Col("计量单位", 45, field("单位"), "haCenter"),
+            Col("计量\n单位", 45, field("单位"), "haCenter"),
             Col("工程数量", 75, field("数量"), "haRight", fmt=MONEY)]
     if priced:
         cols += [Col("单价（元）", 75, field("建安单价"), "haRight", money=True),
                  Col("合价（元）", 90, field("建安合价"), "haRight", money=True)]
         if equipment:
-            cols += [Col("设备费单价（元）", 80, field("设备费单价"), "haRight", money=True),
-                     Col("设备费合价（元）", 90, field("设备费合价"), "haRight", money=True)]
-    cols += [Col("主要技术条款编码", 80, field("主要技术条款编码"), "haCenter"),
+            cols += [Col("设备费单价\n（元）", 80, field("设备费单价"), "haRight", money=True),
+                     Col("设备费合价\n（元）", 90, field("设备费合价"), "haRight", money=True)]
+    cols += [Col("主要技术\n条款编码", 80, field("主要技术条款编码"), "haCenter"),
              Col("备注", 60, field("备注"))]
     return cols
 
