@@ -3,6 +3,7 @@
 // the batch printing dialog. Document generation calls it through an injected service, since the
 // package layer sits below the reports.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "shell/installation.h"
@@ -19,5 +20,12 @@ class TVnXmlDataBase;
 std::filesystem::path assembleDocument(AppContext& context, UiPort& ui, IChildD& projectWindow,
                                        const std::vector<TSPrjData*>& subProjects, TVnXmlDataBase& xmlData,
                                        const std::filesystem::path& documentPath);
+
+struct AssemblyOptions {
+  std::string fixedDate;  // a PDF date such as "D:20240101000000Z": equal input, equal bytes
+};
+std::filesystem::path assembleDocument(AppContext& context, UiPort& ui, IChildD& projectWindow,
+                                       const std::vector<TSPrjData*>& subProjects, TVnXmlDataBase& xmlData,
+                                       const std::filesystem::path& documentPath, const AssemblyOptions& options);
 
 }  // namespace varnok

@@ -36,6 +36,11 @@ void stampPdf(const std::filesystem::path& file, const std::filesystem::path& st
 // so equal input gives equal bytes. date is a PDF date ("D:20240101000000Z").
 void makeDeterministic(const std::filesystem::path& file, const std::string& date);
 
+// Sets the document's title and author (UTF-8) and, when date is given, its dates; the ID is
+// derived from the content so that equal documents are equal files.
+void setDocumentInfo(const std::filesystem::path& file, const std::string& title, const std::string& author,
+                     const std::string& date);
+
 // The outline editing calls of the document assembly: begin on a file, add entries under a
 // parent (0 = top level) returning their identifiers, save into a file.
 class BookmarkEditor {

@@ -53,6 +53,10 @@ class ReportData {
   std::vector<std::unique_ptr<DataTable>> tables_;
 };
 
+// Tables as JSON in the same form, fields in their order: numbers as numbers, booleans as true and
+// false, empty fields as null.
+std::string writeDataJson(const ReportData& data);
+
 // Tables from JSON: {"Dataset": [{"field": value, …}, …], "frxDatasetDehl": […]}. Strings make
 // text fields, numbers float fields, booleans boolean fields; the first row that has a field
 // decides its kind. Raises VarnokError with what is wrong.

@@ -8,6 +8,7 @@
 
 #include "data/records.h"
 #include "reports/fr3_reader.h"
+#include "reports/report_catalogue.h"
 #include "shell/folders.h"
 #include "shell/guid.h"
 #include "shell/ini_file.h"
@@ -112,6 +113,7 @@ void TReportBase::prepare(ReportEnvironment& env) {
         if (p && p->kind == ObjectKind::Picture) p->image = image;
     }
   }
+  adjustTemplate();
   setReportVariables();
   buildDataSets();
 }
@@ -201,127 +203,6 @@ void TReportBase::virtualPrint(ReportEnvironment& env) {
   env.production.printerFinished();
 }
 
-// ---- classes of this registry that need no catalogue data ------------------------------------
-
-namespace {
-
-Value numberOrNull(double v) { return v == kNotSetDouble ? Value{} : Value{v}; }
-
-void fillBlankRows(DataTable& t, int n) {
-  for (int i = 0; i < n; ++i) t.appendRow();
-}
-
-constexpr int kBlankRows = 21;
-
-}  // namespace
-
-void TJBXXReport::buildDataSets() {
-  DataTable& t = mainTable();
-  t.addField("UID", FieldKind::Text, 38);
-  t.addField("FlagLock", FieldKind::Integer);
-  t.addField("序号", FieldKind::Text);
-  t.addField("项目名称", FieldKind::Text);
-  t.addField("单位", FieldKind::Text);
-  t.addField("内容", FieldKind::WideText, 2048);
-  t.addField("备注", FieldKind::Text);
-  t.addField("引用号", FieldKind::Text);
-  t.addField("必填项", FieldKind::Text);
-  const TDataList* list = projectBasicInfo_;
-  if (!list && database_) list = &database_->list(TableId::JBXX);
-  if (!list || list->count() == 0) {
-    fillBlankRows(t, kBlankRows);
-    return;
-  }
-  for (int i = 0; i < list->count(); ++i) {
-    const TDataItem& it = list->item(i);
-    const int r = t.appendRow();
-    t.set(r, "UID", guidToString(it.uid()));
-    t.set(r, "FlagLock", static_cast<double>(it.flaglock()));
-    t.set(r, "序号", it.getText(jbxx::OrdCode));
-    t.set(r, "项目名称", it.getText(jbxx::Name));
-    t.set(r, "单位", it.getText(jbxx::Unit));
-    t.set(r, "内容", it.getText(jbxx::Content));
-    t.set(r, "备注", it.getText(jbxx::Remark));
-    t.set(r, "引用号", it.getText(jbxx::Variable));
-    t.set(r, "必填项", it.getText(jbxx::Required));
-  }
-}
-
-void TGCHZReport::buildDataSets() {
-  DataTable& t = mainTable();
-  t.addField("UID", FieldKind::Text, 38);
-  t.addField("FlagLock", FieldKind::Integer);
-  t.addField("序号", FieldKind::Text);
-  t.addField("项目名称", FieldKind::Text);
-  t.addField("单位", FieldKind::Text);
-  t.addField("备注", FieldKind::Text);
-  t.addField("合计", FieldKind::Float);
-  t.addField("引用号", FieldKind::Text);
-  t.addField("数量", FieldKind::Text);
-  t.addField("单价", FieldKind::Float);
-  t.addField("型号规格", FieldKind::Text);
-  t.addField("Level", FieldKind::Integer);
-  t.addField("标段名称", FieldKind::Text);
-  if (!database_ || database_->list(TableId::GCHZ).count() == 0) {
-    fillBlankRows(t, kBlankRows);
-    return;
-  }
-  const TDataList& list = database_->list(TableId::GCHZ);
-  for (int i = 0; i < list.count(); ++i) {
-    const TDataItem& it = list.item(i);
-    const int r = t.appendRow();
-    t.set(r, "UID", guidToString(it.uid()));
-    t.set(r, "FlagLock", static_cast<double>(it.flaglock()));
-    t.set(r, "序号", it.getText(oounit::OrdCode));
-    t.set(r, "项目名称", it.getText(oounit::Name));
-    t.set(r, "单位", it.getText(oounit::Unit));
-    t.set(r, "备注", it.getText(oounit::Remark));
-    t.set(r, "合计", numberOrNull(it.getDouble(oounit::Total)));
-    t.set(r, "引用号", it.getText(oounit::Variable));
-    t.set(r, "数量", it.getText(oounit::Quantity));
-    t.set(r, "单价", numberOrNull(it.getDouble(oounit::Price)));
-    t.set(r, "型号规格", it.getText(oounit::Code));
-    t.set(r, "Level", static_cast<double>(it.getInt(oounit::Level)));
-    t.set(r, "标段名称", subProjectName_);
-  }
-}
-
-void TFeeCalReport::buildDataSets() {
-  DataTable& t = mainTable();
-  t.addField("UID", FieldKind::Text, 38);
-  t.addField("FlagLock", FieldKind::Integer);
-  t.addField("序号", FieldKind::Text);
-  t.addField("费率名称", FieldKind::Text);
-  for (const char* f : {"措施费上限", "措施费下限", "管理费", "规费", "利润", "税金", "单价优惠"})
-    t.addField(f, FieldKind::Float);
-  t.addField("费率ID", FieldKind::Integer);
-  t.addField("备注", FieldKind::Text);
-  t.addField("引用号", FieldKind::Text);
-  if (!database_ || database_->list(TableId::FLSZ).count() == 0) {
-    fillBlankRows(t, kBlankRows);
-    return;
-  }
-  const TDataList& list = database_->list(TableId::FLSZ);
-  for (int i = 0; i < list.count(); ++i) {
-    const TDataItem& it = list.item(i);
-    const int r = t.appendRow();
-    t.set(r, "UID", guidToString(it.uid()));
-    t.set(r, "FlagLock", static_cast<double>(it.flaglock()));
-    t.set(r, "序号", it.getText(flsz::Code));
-    t.set(r, "费率名称", it.getText(flsz::Name));
-    t.set(r, "措施费上限", numberOrNull(it.getDouble(flsz::MeasuresUpper)));
-    t.set(r, "措施费下限", numberOrNull(it.getDouble(flsz::MeasuresLower)));
-    t.set(r, "管理费", numberOrNull(it.getDouble(flsz::MeasuresFee)));
-    t.set(r, "规费", numberOrNull(it.getDouble(flsz::IndirectFee)));
-    t.set(r, "利润", numberOrNull(it.getDouble(flsz::ProfitFee)));
-    t.set(r, "税金", numberOrNull(it.getDouble(flsz::TaxesFee)));
-    t.set(r, "单价优惠", numberOrNull(it.getDouble(flsz::PriceDiscount)));
-    t.set(r, "费率ID", static_cast<double>(it.getInt(flsz::RateId)));
-    t.set(r, "备注", it.getText(flsz::Remark));
-    t.set(r, "引用号", it.getText(flsz::Reference));
-  }
-}
-
 // ---- registry ------------------------------------------------------------------------------
 
 template <typename T>
@@ -334,36 +215,36 @@ TReportFactory TReportFactory::standard() {
   f.add("PARENT", creatorOf<TReportBase>(), "基类");
   f.add("JBXX", creatorOf<TJBXXReport>(), "工程信息数据集");
   f.add("JBXXEX", creatorOf<TJBXXReport>(), "招标说明、投标说明");
-  f.add("RCJ_ZYCL", {}, "人材机.主要材料");
-  f.add("RCJ_CJHZ", {}, "人材机.人材机汇总");
-  f.add("RCJ_JGCL", {}, "人材机.甲供材料");
-  f.add("RCJ_JGJX", {}, "人材机.甲供机械");
+  f.add("RCJ_ZYCL", creatorOf<TZYCLReport>(), "人材机.主要材料");
+  f.add("RCJ_CJHZ", creatorOf<TCJHZReport>(), "人材机.人材机汇总");
+  f.add("RCJ_JGCL", creatorOf<TJGCLReport>(), "人材机.甲供材料");
+  f.add("RCJ_JGJX", creatorOf<TJGJXReport>(), "人材机.甲供机械");
   f.add("GCHZ", creatorOf<TGCHZReport>(), "工程汇总");
-  f.add("QTXM", {}, "其他项目");
-  f.add("LXXM", {}, "零星项目");
-  f.add("FDJ", {}, "风单价");
-  f.add("SDJ", {}, "水单价");
-  f.add("DDJ", {}, "电单价");
-  f.add("SSL", {}, "砂石料");
-  f.add("SSLGX", {}, "砂石料工序");
-  f.add("PHB", {}, "配合比");
-  f.add("JXTB", {}, "机械台班");
-  f.add("JZGC", {}, "建筑工程");
-  f.add("JDGC", {}, "机电工程");
-  f.add("JSGC", {}, "金属工程");
-  f.add("CSXM", {}, "措施项目");
-  f.add("GCLQD", {}, "工程量清单单价组织表");
-  f.add("GCLQDEX", {}, "定额.单价计算表");
-  f.add("ZBCLHZ", {}, "自定义.招标人发出的甲供");
-  f.add("JOINPSQD", {}, "自定义.参与评审的清单条目");
-  f.add("GCHZ_SPECIAL_ALL", {}, "自定义.分类分项中所有工程中取工程汇总");
+  f.add("QTXM", creatorOf<TQTXMReport>(), "其他项目");
+  f.add("LXXM", creatorOf<TLXXMReport>(), "零星项目");
+  f.add("FDJ", creatorOf<TFDReport>(), "风单价");
+  f.add("SDJ", creatorOf<TSDReport>(), "水单价");
+  f.add("DDJ", creatorOf<TDDReport>(), "电单价");
+  f.add("SSL", creatorOf<TSSLReport>(), "砂石料");
+  f.add("SSLGX", creatorOf<TSSLGXReport>(), "砂石料工序");
+  f.add("PHB", creatorOf<TPHBReport>(), "配合比");
+  f.add("JXTB", creatorOf<TConstructReport>(), "机械台班");
+  f.add("JZGC", creatorOf<TJZGCReport>(), "建筑工程");
+  f.add("JDGC", creatorOf<TJDGCReport>(), "机电工程");
+  f.add("JSGC", creatorOf<TJSGCReport>(), "金属工程");
+  f.add("CSXM", creatorOf<TCSXMReport>(), "措施项目");
+  f.add("GCLQD", creatorOf<TGCLQDReport>(), "工程量清单单价组织表");
+  f.add("GCLQDEX", creatorOf<TGCLQDEXReport>(), "定额.单价计算表");
+  f.add("ZBCLHZ", creatorOf<TJGCLANDJGJX>(), "自定义.招标人发出的甲供");
+  f.add("JOINPSQD", creatorOf<TJOINPSQDItemsReport>(), "自定义.参与评审的清单条目");
+  f.add("GCHZ_SPECIAL_ALL", creatorOf<TGCHZ_SpecialAllReport>(), "自定义.分类分项中所有工程中取工程汇总");
   f.add("FL", creatorOf<TFeeCalReport>(), "费率设置表");
-  f.add("RCJ_DFS", {}, "人材机.电风水");
-  f.add("QDDE", {}, "清单定额");
-  f.add("GCZJFB", {}, "工程总价带分部");
-  f.add("GCLQDFZ", {}, "工程量清单带分组");
-  f.add("GCHZDBD", {}, "工程汇总多标段");
-  f.add("GCQDHZDBD", {}, "工程汇总多标段");
+  f.add("RCJ_DFS", creatorOf<TDFSReport>(), "人材机.电风水");
+  f.add("QDDE", creatorOf<TQDDEReport>(), "清单定额");
+  f.add("GCZJFB", creatorOf<TGCZJFBReport>(), "工程总价带分部");
+  f.add("GCLQDFZ", creatorOf<TGCLQDFZReport>(), "工程量清单带分组");
+  f.add("GCHZDBD", creatorOf<TGCHZDBDReport>(), "工程汇总多标段");
+  f.add("GCQDHZDBD", creatorOf<TGCQDHZDBDReport>(), "工程汇总多标段");
   return f;
 }
 
@@ -415,12 +296,13 @@ void runReport(ReportEnvironment& env, const TReportFactory& factory, const Repo
   std::unique_ptr<TReportBase> report = factory.create(token);
   report->setup(request.templatePath, request.database, request.subProjects, request.subProjectName,
                 request.projectBasicInfo);
+  report->setProject(request.subProjectDatabases, request.window);
   if (token == "JBXXEX") {
-    // The explanation variants put the window's statements into the template; until the
-    // catalogue brings them, the explanation templates run as plain basic-information reports.
-    auto explanation = factory.create("JBXX");
+    auto explanation = std::make_unique<TJBXXReport>();
     explanation->setup(request.templatePath, request.database, request.subProjects, request.subProjectName,
                        request.projectBasicInfo);
+    explanation->setProject(request.subProjectDatabases, request.window);
+    explanation->setExplanation(true);
     if (request.designMode) explanation->design(env);
     else if (request.mode == ReportMode::Preview) explanation->preview(env);
     else if (request.mode == ReportMode::Print) explanation->print(env, request.index);

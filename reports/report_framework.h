@@ -14,6 +14,10 @@
 #include "shell/installation.h"
 #include "shell/ui_port.h"
 
+namespace varnok {
+class IChildD;
+}
+
 namespace varnok::reports {
 
 // The virtual printer did not deliver its file in time.
@@ -36,6 +40,8 @@ class ReportDevice {
   virtual void design(const std::filesystem::path& templatePath) = 0;
   // Image file bytes of the watermark picture for a page of widthPx x heightPx.
   virtual std::string watermarkImage(const std::string& text, Rgb color, int widthPx, int heightPx) = 0;
+  // Stamps the text diagonally on every page of a PDF (the assembly's watermark).
+  virtual void stampText(const std::filesystem::path& file, const std::string& text) = 0;
   // Whether a print job is still running.
   virtual bool printerBusy() { return false; }
 };
@@ -105,6 +111,17 @@ class TReportBase {
   void setup(std::filesystem::path templatePath, const TVnDataBase* database, std::vector<std::string> subProjects,
              std::string subProjectName, const TDataList* projectBasicInfo);
 
+  // The project around the sub-project: every sub-project's tables (in list order, parallel to
+  // the sub-project names) and the project window, for the classes that read more than one
+  // sub-project or the window's statements.
+  void setProject(std::vector<const TVnDataBase*> subProjectDatabases, IChildD* window) {
+    subProjectDatabases_ = std::move(subProjectDatabases);
+    window_ = window;
+  }
+
+  // After the template is loaded, before variables and data sets.
+  virtual void adjustTemplate() {}
+
   // Slot 1: BDMC and the basic-information variables, each a quoted text.
   virtual void setReportVariables();
   // Slot 2: the class's tables; the base has none to build.
@@ -131,30 +148,14 @@ class TReportBase {
   const TDataList* projectBasicInfo_ = nullptr;
   std::vector<std::string> subProjects_;
   std::string subProjectName_;
+  std::vector<const TVnDataBase*> subProjectDatabases_;
+  IChildD* window_ = nullptr;
 
  private:
   void exportPdf(ReportEnvironment& env, bool batch);
   std::filesystem::path templatePath_;
   ReportTemplate template_;
   ReportData data_;
-};
-
-// Basic information (JBXX, JBXXEX).
-class TJBXXReport : public TReportBase {
- public:
-  void buildDataSets() override;
-};
-
-// Project summary (GCHZ).
-class TGCHZReport : public TReportBase {
- public:
-  void buildDataSets() override;
-};
-
-// Rate settings (FL).
-class TFeeCalReport : public TReportBase {
- public:
-  void buildDataSets() override;
 };
 
 using ReportCreator = std::function<std::unique_ptr<TReportBase>()>;
@@ -199,6 +200,8 @@ struct ReportRunRequest {
   ReportMode mode = ReportMode::Preview;
   std::string subProjectName;
   bool designMode = false;  // the program's secondary-development mode
+  std::vector<const TVnDataBase*> subProjectDatabases;  // parallel to subProjects
+  IChildD* window = nullptr;
 };
 
 void runReport(ReportEnvironment& env, const TReportFactory& factory, const ReportRunRequest& request);

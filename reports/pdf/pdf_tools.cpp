@@ -226,6 +226,29 @@ void makeDeterministic(const fs::path& file, const std::string& date) {
   writeSafely(*pdf, file, [](QPDFWriter& w) { w.setDeterministicID(true); });
 }
 
+void setDocumentInfo(const fs::path& file, const std::string& title, const std::string& author,
+                     const std::string& date) {
+  auto pdf = open(file);
+  try {
+    QPDFObjectHandle trailer = pdf->getTrailer();
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isDictionary()) {
+      info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+      trailer.replaceKey("/Info", info);
+    }
+    trailer.removeKey("/ID");  // an ID carried from an earlier write would differ from run to run
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(author));
+    if (!date.empty()) {
+      info.replaceKey("/CreationDate", QPDFObjectHandle::newString(date));
+      info.replaceKey("/ModDate", QPDFObjectHandle::newString(date));
+    }
+  } catch (const std::exception& e) {
+    throw PdfToolError(fmt::format("无法改写 PDF 文件 {}：{}", file.string(), e.what()));
+  }
+  writeSafely(*pdf, file, [](QPDFWriter& w) { w.setDeterministicID(true); });
+}
+
 void BookmarkEditor::begin(const fs::path& file) {
   source_ = file;
   flat_.clear();

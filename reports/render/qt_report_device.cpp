@@ -20,6 +20,10 @@ void QtReportDevice::writePdf(const LayoutResult& layout, const std::filesystem:
   if (!fixedDate.empty()) makeDeterministic(file, fixedDate);
 }
 
+void QtReportDevice::stampText(const std::filesystem::path& file, const std::string& text) {
+  addWatermarkPdf(file, text, 20, 80);
+}
+
 bool QtReportDevice::print(const LayoutResult& layout, bool showDialog) {
   ensureGuiApplication();
   QPrinter printer(QPrinter::HighResolution);

@@ -27,6 +27,7 @@ class QtReportDevice : public ReportDevice {
   void preview(const LayoutResult& layout) override;
   void design(const std::filesystem::path& templatePath) override;
   std::string watermarkImage(const std::string& text, Rgb color, int widthPx, int heightPx) override;
+  void stampText(const std::filesystem::path& file, const std::string& text) override;
 
  private:
   QtTextMeasurer measurer_;

@@ -5,6 +5,7 @@
 #include "data/records.h"
 #include "fake_measurer.h"
 #include "reports/fr3_reader.h"
+#include "reports/report_catalogue.h"
 #include "reports/report_framework.h"
 #include "shell/numbers.h"
 #include "support/scripted_ui.h"
@@ -42,6 +43,7 @@ class FakeDevice : public ReportDevice {
     return "IMAGE";
   }
   bool printerBusy() override { return busy; }
+  void stampText(const fs::path&, const std::string&) override {}
 };
 
 class Viewer : public PdfViewerPort {
@@ -106,7 +108,8 @@ TEST(ReportFactory, CreatesByExactCode) {
   EXPECT_NE(dynamic_cast<TGCHZReport*>(f.create("GCHZ").get()), nullptr);
   EXPECT_NE(dynamic_cast<TJBXXReport*>(f.create("JBXXEX").get()), nullptr);
   EXPECT_NE(dynamic_cast<TFeeCalReport*>(f.create("FL").get()), nullptr);
-  for (const char* code : {"gchz", "NOPE", "QTXM"}) {
+  f.add("LATER", {}, "not built yet");
+  for (const char* code : {"gchz", "NOPE", "LATER"}) {
     try {
       f.create(code);
       ADD_FAILURE() << code;
@@ -114,8 +117,8 @@ TEST(ReportFactory, CreatesByExactCode) {
       EXPECT_EQ(std::string(e.what()), std::string("Impl [") + code + "] not exist.");
     }
   }
-  f.setCreator("QTXM", [] { return std::make_unique<TGCHZReport>(); });
-  EXPECT_NE(f.create("QTXM"), nullptr);
+  f.setCreator("LATER", [] { return std::make_unique<TGCHZReport>(); });
+  EXPECT_NE(f.create("LATER"), nullptr);
 }
 
 TEST_F(Fixture, LowerCaseTokenSelectsItsClassAndFillsVariables) {
