@@ -43,12 +43,12 @@ void setEnabled(Widget& layout, std::string_view name, bool on) {
 }  // namespace
 
 BasicInfoColumns basicInfoColumns(const TDataControl& binding) {
-  return {boundColumn(binding, "引用号"), boundColumn(binding, "内容"), boundColumn(binding, "必填项")};
+  return {boundColumn(binding, "引用号"), boundColumn(binding, "内容")};
 }
 
-bool acceptBasicInfoContent(std::string_view reference, std::string_view text, UiPort& ui, bool required) {
+bool acceptBasicInfoContent(std::string_view reference, std::string_view text, UiPort& ui) {
   if (reference == kBidBondRef)
-    return tryParseDecimal(text).has_value() || (!required && text.find_first_not_of(" \t") == std::string_view::npos);
+    return tryParseDecimal(text).has_value() || text.find_first_not_of(" \t") == std::string_view::npos;
   if (reference == kBidPeriodRef || reference == kQualityTargetRef) {
     if (utf8ToGbk(text).size() < kLongTextLimit) return true;
     ui.info("该行最多输入255个字符！");
@@ -58,11 +58,9 @@ bool acceptBasicInfoContent(std::string_view reference, std::string_view text, U
 }
 
 bool editBasicInfoCell(GridModel& grid, const BasicInfoColumns& columns, int row, int column, std::string text,
-                       UiPort& ui, std::string_view requiredSide) {
-  const bool required =
-      !requiredSide.empty() && columns.required >= 0 && grid.cell(row, columns.required) == requiredSide;
+                       UiPort& ui) {
   if (column == columns.content && columns.reference >= 0 &&
-      !acceptBasicInfoContent(grid.cell(row, columns.reference), text, ui, required))
+      !acceptBasicInfoContent(grid.cell(row, columns.reference), text, ui))
     return false;
   return grid.edit(row, column, std::move(text));
 }

@@ -28,19 +28,18 @@ inline constexpr const char* kEnterpriseQualificationRef = "JBXX_TB_QYZZ";  // q
 struct BasicInfoColumns {
   int reference = -1;
   int content = -1;
-  int required = -1;  // 必填项: "招标" or "投标" for the side that must fill the row
 };
 BasicInfoColumns basicInfoColumns(const TDataControl& basicInfoBinding);
 
 // Whether the editor keeps an edited 内容 of the row with this 引用号; otherwise it gets back the
-// stored value. The bid bond takes numbers only (silently), or nothing when the row is not required;
-// the bid period and the quality target take less than 255 bytes as stored, with
+// stored value. The bid bond takes numbers only (silently) or nothing at all: a row the mode
+// requires is held by the required-row check when saving, not by a cell that cannot be emptied.
+// The bid period and the quality target take less than 255 bytes as stored, with
 // "该行最多输入255个字符！".
-bool acceptBasicInfoContent(std::string_view reference, std::string_view text, UiPort& ui, bool required);
-// An edit of a basic-information cell through the rules; returns whether the grid took it. A row is
-// required when its 必填项 is requiredSide ("招标" in tender mode, "投标" in bid mode).
+bool acceptBasicInfoContent(std::string_view reference, std::string_view text, UiPort& ui);
+// An edit of a basic-information cell through the rules; returns whether the grid took it.
 bool editBasicInfoCell(GridModel& grid, const BasicInfoColumns& columns, int row, int column, std::string text,
-                       UiPort& ui, std::string_view requiredSide = {});
+                       UiPort& ui);
 
 // The first row whose 引用号 equals ref without regard to case; -1 when none.
 int findRowByReference(const GridModel& grid, const BasicInfoColumns& columns, std::string_view ref);

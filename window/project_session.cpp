@@ -284,8 +284,7 @@ void TfrmChild::setConstructionArea(const std::string& text) {
 bool TfrmChild::editCell(GridModel& g, int row, int column, std::string text) {
   if (&g != &grid(kBasicInfoGrid)) return g.edit(row, column, std::move(text));
   if (!g.canEdit(row, column)) return false;
-  return editBasicInfoCell(g, basicInfoColumns(*projectBasicInfo_), row, column, std::move(text), ui_,
-                           mode_.tender ? "招标" : "投标");
+  return editBasicInfoCell(g, basicInfoColumns(*projectBasicInfo_), row, column, std::move(text), ui_);
 }
 
 bool TfrmChild::getManagerFromPlatform(LookupServices& services) {

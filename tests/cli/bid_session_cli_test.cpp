@@ -124,6 +124,12 @@ TEST(BidSessionCli, TenderFileBecomesABidProjectThatSurvivesSaveAndOpen) {
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(r.has("基本信息[JBXX_TB_TBBZJ]不能修改。")) << r.out;
   bid.ok("set-basic-info JBXX_TB_TBBZJ 50000");
+  // Emptied again it is refused only by the save's check of the required rows.
+  bid.ok("set-basic-info JBXX_TB_TBBZJ ''");
+  r = bid.cli("save --as '" + bidPackage.string() + "'");
+  EXPECT_NE(r.status, 0);
+  EXPECT_TRUE(r.has("必须填写[投标保证金]！")) << r.out;
+  bid.ok("set-basic-info JBXX_TB_TBBZJ 50000");
   const ProjectContent filled = readProject(bid.work());
   EXPECT_NE(filled.projectInfo, taken.projectInfo);
   r = bid.ok("save --as '" + bidPackage.string() + "'");

@@ -56,7 +56,8 @@ TEST(BasicInfoRules, RowsWithInputRulesRevertWhatTheyRefuse) {
       {kBidBondRef, " 1e3 ", true, nullptr},
       {kBidBondRef, "十万", false, nullptr},  // reverted without a word
       {kBidBondRef, "12a", false, nullptr},
-      {kBidBondRef, "", true, nullptr},  // a row not required can be emptied
+      {kBidBondRef, "", true, nullptr},  // emptied: the save's required-row check speaks for it
+      {kBidBondRef, "  ", true, nullptr},
       {kQualityTargetRef, b254, true, nullptr},
       {kQualityTargetRef, b255, false, "该行最多输入255个字符！"},
       {kBidPeriodRef, b255 + "y", false, "该行最多输入255个字符！"},
@@ -71,28 +72,6 @@ TEST(BasicInfoRules, RowsWithInputRulesRevertWhatTheyRefuse) {
     EXPECT_EQ(editBasicInfoCell(*g.grid, g.columns, 0, g.columns.content, c.text, g.ui), c.kept);
     EXPECT_EQ(g.content(0), c.kept ? c.text : "旧值");
     EXPECT_EQ(g.ui.messages(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
-  }
-}
-
-TEST(BasicInfoRules, TheBidBondCanBeEmptiedUnlessTheModeRequiresIt) {
-  struct Case {
-    const char* required;  // the row's 必填项
-    const char* side;      // the mode's
-    std::string text;
-    bool kept;
-  };
-  const Case cases[] = {
-      {"", "投标", "", true},     {"招标", "投标", "", true},   {"投标", "投标", "", false},
-      {"投标", "投标", "  ", false}, {"投标", "投标", "12", true}, {"", "投标", "abc", false},
-      {"投标", "", "", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.required) + "/" + c.side + "/" + c.text);
-    BasicInfoGrid g{kBidBondRef};
-    ASSERT_GE(g.columns.required, 0);
-    g.grid->setCell(0, g.columns.required, c.required);
-    EXPECT_EQ(editBasicInfoCell(*g.grid, g.columns, 0, g.columns.content, c.text, g.ui, c.side), c.kept);
-    EXPECT_EQ(g.content(0), c.kept ? c.text : "旧值");
   }
 }
 
