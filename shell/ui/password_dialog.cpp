@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,15 +28,22 @@ PasswordDialog::PasswordDialog(QWidget* parent) : QDialog(parent) {
   auto* ok = buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
   ok->setObjectName("btnOK");
   auto* cancel = buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
-  ok->setAutoDefault(false);
-  cancel->setAutoDefault(false);
+  ok_ = ok;
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  // Enter moves on to 确定, a second Enter presses it.
-  connect(edit_, &QLineEdit::returnPressed, ok, [ok] { ok->setFocus(); });
   box->addWidget(buttons);
   adjustSize();
   if (auto* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+}
+
+void PasswordDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter in the edit moves on to 确定; a second Enter presses it.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == edit_) {
+    event->accept();
+    ok_->setFocus(Qt::TabFocusReason);
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 std::string PasswordDialog::text() const { return ss(edit_->text()); }

@@ -6,6 +6,7 @@
 #include <string>
 
 class QLineEdit;
+class QPushButton;
 
 namespace varnok::ui {
 
@@ -16,8 +17,12 @@ class PasswordDialog : public QDialog {
   QLineEdit* edit() const { return edit_; }
   std::string text() const;
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QLineEdit* edit_;
+  QPushButton* ok_ = nullptr;
 };
 
 // The typed text on 确定, nothing on 取消.

@@ -339,8 +339,14 @@ class ShellUiTest : public QObject {
     d.show();
     QCOMPARE(d.windowTitle(), q("提示"));
     QCOMPARE(d.edit()->echoMode(), QLineEdit::Password);
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.edit()->setFocus();
     QTest::keyClicks(d.edit(), "s3cret");
-    QTest::mouseClick(d.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    // Enter moves on to 确定 without closing; the second Enter presses it.
+    QTest::keyClick(d.edit(), Qt::Key_Return);
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.focusWidget(), static_cast<QWidget*>(d.findChild<QPushButton*>("btnOK")));
+    QTest::keyClick(d.findChild<QPushButton*>("btnOK"), Qt::Key_Return);
     QCOMPARE(d.result(), int(QDialog::Accepted));
     QCOMPARE(d.text(), std::string("s3cret"));
   }
