@@ -167,8 +167,11 @@ void TPrintReport::print() {
     env_.ui.info("当前没有报表被选中，请选择需要打印的报表！", "提示");
     return;
   }
-  for (size_t i = 0; i < list.size(); ++i)
-    if (list[i].checked) runByName(list[i].name, tenderSide, ReportMode::Print, static_cast<int>(i));
+  // Counted over the printed entries, so that the first one printed asks for the printer even
+  // when the list's first entry is not checked.
+  int printed = 0;
+  for (const auto& e : list)
+    if (e.checked) runByName(e.name, tenderSide, ReportMode::Print, printed++);
 }
 
 namespace {

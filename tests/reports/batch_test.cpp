@@ -71,11 +71,20 @@ std::string form(const std::string& text) {
          "Font.Name=\"宋体\" Text=\"" + text + " [BDMC]\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>";
 }
 
+// Prints nowhere; records whether each print asked for the printer.
+struct CountingDevice : render::QtReportDevice {
+  std::vector<bool> dialogs;
+  bool print(const LayoutResult&, bool showDialog) override {
+    dialogs.push_back(showDialog);
+    return true;
+  }
+};
+
 struct Batch : testing::Test {
   test::TempDir dir;
   test::ScriptedUi ui;
   AppContext app;
-  render::QtReportDevice device;
+  CountingDevice device;
   std::unique_ptr<PdfProduction> production;
   std::unique_ptr<ReportEnvironment> env;
   TReportFactory factory = TReportFactory::standard();
@@ -150,6 +159,18 @@ TEST_F(Batch, BidModeListsByNodeAndRefusesToPrintBeforeTheBidIsGenerated) {
             (std::vector<std::string>{"当前没有报表被选中，请选择需要打印的报表！", "请选择需要预览的报表"}));
   generated.invertSelection();
   EXPECT_TRUE(generated.bidList()[0].checked && generated.bidList()[1].checked);
+}
+
+TEST_F(Batch, OnlyTheFirstPrintedFormAsksForThePrinter) {
+  TPrintReport b = batch(true);
+  ASSERT_EQ(b.bidList().size(), 2u);
+  b.bidList()[0].checked = false;
+  b.print();
+  EXPECT_EQ(device.dialogs, (std::vector<bool>{true}));
+  device.dialogs.clear();
+  b.selectAll();
+  b.print();
+  EXPECT_EQ(device.dialogs, (std::vector<bool>{true, false}));
 }
 
 TEST_F(Batch, SpecialtyItemsAddTheirEntryToTheBidList) {
