@@ -1,6 +1,6 @@
 #pragma once
 // The main window's side of the project window view: it is made, re-read and asked for its open
-// edit through these, whichever view the build has.
+// edit through these.
 #include <QWidget>
 
 namespace varnok {
@@ -13,8 +13,5 @@ namespace varnok::ui {
 QWidget* createProjectWindowView(TfrmChild& child, QWidget* parent, QObject* receiver, const char* onFocusChanged);
 void reloadProjectWindowView(QWidget* view);
 void postPendingEditOf(QWidget* view);
-
-// Shown while the build has no project window view.
-QWidget* projectWindowPlaceholder(TfrmChild& child, QWidget* parent);
 
 }  // namespace varnok::ui
