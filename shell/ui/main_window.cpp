@@ -22,6 +22,7 @@
 #include "shell/ui/qt_text.h"
 #include "shell/ui/sub_project_name_dialog.h"
 #include "shell/ui/version_dialog.h"
+#include "spreadsheet/ui/import_dialog.h"
 
 namespace varnok::ui {
 namespace fs = std::filesystem;
@@ -123,6 +124,7 @@ MainFrameServices MainWindow::services() {
   s.sessionHooks.postPendingEdit = [this] {
     if (auto* view = projectView()) postPendingEditOf(view);
   };
+  installSpreadsheetHooks(s.sessionHooks, ui_, ctx_.setInfo.IsTender, this);
   return s;
 }
 
