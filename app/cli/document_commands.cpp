@@ -57,7 +57,9 @@ class SaveAnswerUi : public UiPort {
 // The report assembly of the reports subsystem, once it is part of the build.
 DocumentAssemblyFn documentAssembly() {
 #ifdef VARNOK_HAVE_DOCUMENT_ASSEMBLY
-  return assembleDocument;
+  // A lambda picks the overload without options.
+  return [](AppContext& c, UiPort& u, IChildD& w, const std::vector<TSPrjData*>& s, TVnXmlDataBase& x,
+            const fs::path& document) { return assembleDocument(c, u, w, s, x, document); };
 #else
   return {};
 #endif
