@@ -11,9 +11,7 @@
 #include "window/document_preflight.h"
 #include "window/project_session.h"
 
-#ifdef VARNOK_HAVE_DOCUMENT_ASSEMBLY
 #include "reports/document_assembly.h"
-#endif
 
 namespace varnok::cli {
 namespace {
@@ -54,15 +52,11 @@ class SaveAnswerUi : public UiPort {
   std::string path_;
 };
 
-// The report assembly of the reports subsystem, once it is part of the build.
+// The report assembly of the reports subsystem.
 DocumentAssemblyFn documentAssembly() {
-#ifdef VARNOK_HAVE_DOCUMENT_ASSEMBLY
   // A lambda picks the overload without options.
   return [](AppContext& c, UiPort& u, IChildD& w, const std::vector<TSPrjData*>& s, TVnXmlDataBase& x,
             const fs::path& document) { return assembleDocument(c, u, w, s, x, document); };
-#else
-  return {};
-#endif
 }
 
 const RegisterCommands kDocumentCommands([](CLI::App& app, CliEnv& env) {
