@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include "package/ui/tender_intake_dialog.h"
+#include "reports/document_assembly.h"
 #include "shell/ui/about_dialog.h"
 #include "shell/ui/password_dialog.h"
 #include "shell/ui/project_attr_dialog.h"
@@ -125,6 +126,10 @@ MainFrameServices MainWindow::services() {
     if (auto* view = projectView()) postPendingEditOf(view);
   };
   installSpreadsheetHooks(s.sessionHooks, ui_, ctx_.setInfo.IsTender, this);
+  s.assembleDocument = [](AppContext& c, UiPort& u, IChildD& w, const std::vector<TSPrjData*>& sprjs,
+                          TVnXmlDataBase& x, const std::filesystem::path& document) {
+    return assembleDocument(c, u, w, sprjs, x, document);
+  };
   return s;
 }
 
