@@ -227,10 +227,10 @@ TEST_F(Batch, AssembledOutlinePointsAtEachDocumentsFirstPage) {
 }
 
 TEST_F(Batch, SpecialtyPdfsJoinAfterTheDocument) {
-  userPdf("spec.pdf", "SPECIALTY");
-  fs::rename(app.folders.projectDir / "spec.pdf", app.folders.workDir / "spec.pdf");
+  userPdf("other_specialty.pdf", "SPECIALTY");
+  fs::rename(app.folders.projectDir / "other_specialty.pdf", app.folders.workDir / "other_specialty.pdf");
   auto& items = xml->specialtyItems();
-  items.item(items.add()).setText(qtzyxm::FileName, "spec.pdf");
+  items.item(items.add()).setText(qtzyxm::FileName, "other_specialty.pdf");
   items.item(items.add()).setText(qtzyxm::FileName, "../escape.pdf");  // not a plain name: left out
   TPrintReport b = batch();
   const fs::path pdf = b.assemble("doc.tbs");

@@ -42,7 +42,7 @@ void zeroUnset(Item& item, const Fields& fields) {
 
 inline void addNormContents(TFBFXDataItem& item, double quantity) {
   struct Norm {
-    const char *code, *name, *spec, *unit;
+    const char *code, *name, *grade, *unit;
     double perUnit, price;
   };
   static constexpr Norm kNorms[] = {{"R0001", "人工", "", "工时", 0.52, 8.9},
@@ -55,7 +55,7 @@ inline void addNormContents(TFBFXDataItem& item, double quantity) {
     d.setText(dehl::OrdCode, std::to_string(item.normContents().count()));
     d.setText(dehl::Code, n.code);
     d.setText(dehl::Name, n.name);
-    d.setText(dehl::Spe, n.spec);
+    d.setText(dehl::Spe, n.grade);
     d.setText(dehl::Unit, n.unit);
     d.setDouble(dehl::Quantity, n.perUnit * quantity);
     d.setDouble(dehl::Price, n.price);
