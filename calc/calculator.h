@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/expression/variables.h"
+#include "expression/variables.h"
 #include "data/vn_database.h"
 
 namespace varnok {

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "calc/calculator.h"
-#include "checks/expression/expression_parser.h"
+#include "expression/expression_parser.h"
 #include "data/records.h"
 
 namespace varnok {

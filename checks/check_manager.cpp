@@ -7,7 +7,7 @@
 #include "data/records.h"
 #include "shell/errors.h"
 #include "shell/ui_port.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok {
 

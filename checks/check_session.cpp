@@ -5,7 +5,7 @@
 #include "checks/check_rw.h"
 #include "shell/installation.h"
 #include "shell/ui_port.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok {
 

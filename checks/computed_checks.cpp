@@ -3,12 +3,12 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "checks/expression/variables.h"
+#include "expression/variables.h"
 #include "checks/item_table_check.h"
 #include "checks/row_checks.h"
 #include "data/vn_database.h"
 #include "shell/encoding.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "checks/check_base.h"
 #include "checks/check_util.h"
-#include "checks/expression/expression_parser.h"
+#include "expression/expression_parser.h"
 #include "data/records.h"
 #include "shell/errors.h"
 #include "shell/numbers.h"

@@ -5,7 +5,7 @@
 #include "data/sub_project.h"
 #include "shell/installation.h"
 #include "shell/ui_port.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok {
 

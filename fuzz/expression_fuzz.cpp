@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calc/calculator.h"
-#include "checks/expression/expression_parser.h"
+#include "expression/expression_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnok;

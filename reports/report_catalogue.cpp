@@ -8,7 +8,7 @@
 #include "data/records.h"
 #include "shell/guid.h"
 #include "shell/numbers.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok::reports {
 

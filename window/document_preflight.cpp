@@ -35,7 +35,7 @@
 #include "shell/silent_ui.h"
 #include "shell/text_util.h"
 #include "window/edit_rights.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 extern char** environ;
 

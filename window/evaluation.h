@@ -12,7 +12,7 @@
 #include "data/data_list.h"
 #include "data/sub_project.h"
 #include "window/grid_model.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok {
 

@@ -23,7 +23,7 @@
 #include "window/design_mode.h"
 #include "window/edit_rights.h"
 #include "window/grid_model.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 #include "window/machine_identity.h"
 #include "window/navigation_tree.h"
 #include "window/rate_options.h"

@@ -6,7 +6,7 @@
 
 #include "shell/silent_ui.h"
 #include "checks/check_session.h"
-#include "checks/expression/expression_parser.h"
+#include "expression/expression_parser.h"
 #include "cli_registry.h"
 #include "cli_session.h"
 #include "scratch_folder.h"
@@ -17,7 +17,7 @@
 #include "shell/folders.h"
 #include "shell/numbers.h"
 #include "shell/text_util.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 #include "window/project_checks.h"
 
 namespace varnok::cli {

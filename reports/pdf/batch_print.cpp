@@ -13,7 +13,7 @@
 #include "shell/folders.h"
 #include "shell/numbers.h"
 #include "shell/text_util.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok::reports {
 

@@ -11,7 +11,7 @@
 #include "data/records.h"
 #include "data/vn_database.h"
 #include "support/null_child.h"
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok::test {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "window/ichild_d.h"
+#include "data/ichild_d.h"
 
 namespace varnok::test {
 

@@ -1,4 +1,4 @@
-#include "checks/expression/variables.h"
+#include "expression/variables.h"
 
 namespace varnok {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "checks/expression/expression_parser.h"
+#include "expression/expression_parser.h"
 
 namespace varnok {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "checks/expression/variables.h"
+#include "expression/variables.h"
 
 namespace varnok {
 

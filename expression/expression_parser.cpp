@@ -1,4 +1,4 @@
-#include "checks/expression/expression_parser.h"
+#include "expression/expression_parser.h"
 
 #include <cmath>
 #include <cstdint>
