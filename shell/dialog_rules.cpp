@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/encoding.h"
 #include "shell/ini_file.h"
 #include "shell/numbers.h"
 #include "shell/text_util.h"
@@ -29,6 +30,25 @@ std::optional<std::string> passwordPairProblem(std::string_view label, const std
   return std::nullopt;
 }
 
+// The first character code page 936 cannot hold: stored, it would become "?", which no file name
+// may carry.
+std::optional<std::string> firstCharacterOutsideGbk(std::string_view utf8) {
+  std::string gbk;
+  if (tryUtf8ToGbk(utf8, gbk)) return std::nullopt;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    const auto character = utf8.substr(i, std::min(length, utf8.size() - i));
+    if (!tryUtf8ToGbk(character, gbk)) return std::string(character);
+    i += character.size();
+  }
+  return std::nullopt;
+}
+
+std::string outsideGbkMessage(std::string_view label, const std::string& character) {
+  return fmt::format("{}中的字符“{}”无法保存（GBK编码中没有此字符），请换用其他字符！", label, character);
+}
+
 }  // namespace
 
 std::string trimmedText(std::string_view text) { return std::string(trimmed(text)); }
@@ -48,6 +68,8 @@ std::optional<FieldProblem> checkProjectAttrFields(const ProjectAttrFields& f) {
   // The name becomes the file name of saves and documents.
   if (f.name.find_first_of("\\/\":?<>*|[]") != std::string::npos)
     return FieldProblem{"工程名称不能包含如下特殊字符,\r\n\\/\":?<>*|[]", ProjectAttrField::Name};
+  if (const auto character = firstCharacterOutsideGbk(f.name))
+    return FieldProblem{outsideGbkMessage("工程名称", *character), ProjectAttrField::Name};
   if (auto m = passwordPairProblem("工程密码", f.password, f.rePassword))
     return FieldProblem{*m, ProjectAttrField::Password};
   if (auto m = passwordPairProblem("清单锁定密码", f.lockPassword, f.reLockPassword))
@@ -74,9 +96,15 @@ std::optional<ProjectAttrField> confirmProjectAttributes(const ProjectAttrFields
 }
 
 bool acceptSubProjectName(std::string_view text, UiPort& ui) {
-  if (!trimmedText(text).empty()) return true;
-  ui.info("单项工程名称不能为空！");
-  return false;
+  if (trimmedText(text).empty()) {
+    ui.info("单项工程名称不能为空！");
+    return false;
+  }
+  if (const auto character = firstCharacterOutsideGbk(text)) {
+    ui.info(outsideGbkMessage("单项工程名称", *character));
+    return false;
+  }
+  return true;
 }
 
 VersionRecord readVersionRecord(const std::filesystem::path& folder) {

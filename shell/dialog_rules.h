@@ -60,7 +60,8 @@ std::optional<ProjectAttrField> confirmProjectAttributes(const ProjectAttrFields
 // 请输入单项工程名称 ----------------------------------------------------------------------------
 
 inline constexpr const char* kSubProjectNameCaption = "请输入单项工程名称";
-// 确定 with an empty trimmed name shows "单项工程名称不能为空！" and keeps the dialog open (false).
+// 确定 with an empty trimmed name shows "单项工程名称不能为空！" and keeps the dialog open (false);
+// so does a name with a character GBK cannot hold, naming the character.
 bool acceptSubProjectName(std::string_view text, UiPort& ui);
 
 // 文件版本提示 ----------------------------------------------------------------------------------

@@ -271,7 +271,6 @@ const RegisterCommands kCheckCommands([](CLI::App& app, CliEnv& env) {
     TExpressionParser parser(&registry);
     const bool complete = parser.Parse(*text);
     fmt::print("{}\n", formatGeneral(parser.value()));
-    std::fflush(stdout);
     if (!complete) fmt::print(stderr, "运算出错，结果按 0 计。\n");
   });
 });

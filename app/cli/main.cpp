@@ -1,14 +1,18 @@
 // varnok-cli: the headless front end over the core.
 #include <fmt/format.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "cli_registry.h"
 #include "cli_ui.h"
 #include "package/setinfo.h"
+#include "shell/errors.h"
+#include "shell/startup.h"
 
 namespace varnok::cli {
 
@@ -18,9 +22,30 @@ std::filesystem::path CliEnv::home() const {
   return executableFolder();
 }
 
+namespace {
+
+// Commands on one installation share its working folder, and so does the windowed program: one at
+// a time. A second one waits for the first ($VARNOK_LOCK_WAIT seconds, default 30), then gives up.
+void lockInstallation(const std::filesystem::path& dir) {
+  static std::unique_ptr<InstanceLock> held;
+  if (held) return;
+  const char* configured = std::getenv("VARNOK_LOCK_WAIT");
+  const auto wait = std::chrono::seconds(configured && *configured ? std::atoi(configured) : 30);
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if ((held = InstanceLock::acquire(dir))) return;
+    if (std::chrono::steady_clock::now() >= until)
+      throw varnok::VarnokError(fmt::format("安装目录 {} 正被另一个程序使用，请稍后再试。", dir.string()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+}  // namespace
+
 AppContext CliEnv::context() const {
   AppContext ctx;
   const auto dir = home();
+  lockInstallation(dir);
   ctx.folders = Folders::under(dir);
   ctx.settings = readSettings(dir);
   ctx.setInfo = readInstallationSetInfo(dir);
@@ -44,6 +69,8 @@ std::vector<CommandInstaller>& commandInstallers() {
 int main(int argc, char** argv) {
   using namespace varnok::cli;
   std::setlocale(LC_CTYPE, "C.UTF-8");
+  // Messages and errors reach a pipe in the order they were written.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   CLI::App app{"varnok-cli: tender and bid documents of water-conservancy projects, without the windows"};
   app.require_subcommand(1);
   CliEnv env;

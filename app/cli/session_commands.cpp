@@ -78,6 +78,27 @@ std::unique_ptr<MainFrame> importPackage(AppContext& ctx, UiPort& ui, const fs::
   return frame;
 }
 
+// The document or tender file the main frame's Open takes, chosen in its open dialog.
+std::unique_ptr<MainFrame> openDocument(AppContext& ctx, UiPort& documentUi, const std::string& password) {
+  MainFrameServices services;
+  services.askPassword = [password]() -> std::optional<std::string> { return password; };
+  services.sessionHooks = cliHooks(documentUi);
+  auto frame = std::make_unique<MainFrame>(ctx, documentUi, std::move(services));
+  frame->open();
+  if (!frame->child()) return nullptr;
+  return frame;
+}
+
+// A package named without an extension is given the one Open looks for.
+fs::path withPackageExtension(fs::path target) {
+  if (!target.has_extension()) target += ".QX";
+  return target;
+}
+
+void requireTenderMode(const AppContext& ctx, const char* action) {
+  if (!ctx.setInfo.IsTender) throw VarnokError(fmt::format("投标状态下不能{}，请在招标状态下操作。", action));
+}
+
 void startNewProject(AppContext& ctx) {
   refuseSecondProject(ctx);
   clearFolder(ctx.folders.projectDir);
@@ -158,6 +179,26 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
   create->callback([&env, name, company, password, lockPassword, tenderFile] {
     AppContext ctx = env.context();
     UiPort& ui = env.ui();
+    refuseSecondProject(ctx);  // before anything below may clear the working area
+    std::error_code ec;
+    if (!ctx.setInfo.IsTender) {
+      if (tenderFile->empty()) throw VarnokError("投标状态下新建工程须给出招标文件（--tender-file）。");
+      if (!fs::is_regular_file(*tenderFile, ec))
+        throw VarnokError(fmt::format("招标文件 {} 不存在。", fs::absolute(*tenderFile).string()));
+    }
+    // A project that was not made leaves nothing in the working area, not even the area.
+    struct DropUnfinished {
+      const fs::path& dir;
+      bool existed;
+      bool done = false;
+      ~DropUnfinished() {
+        if (done) return;
+        if (existed)
+          clearFolder(dir);
+        else
+          deleteFolderTree(dir);
+      }
+    } unfinished{ctx.folders.projectDir, fs::is_directory(ctx.folders.projectDir, ec)};
     startNewProject(ctx);
     std::unique_ptr<TfrmChild> created;
     std::unique_ptr<MainFrame> frame;
@@ -168,26 +209,29 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
       applyProjectAttrFields(fields, attri);
       created = TfrmChild::open(ctx, ui, {attri, "", true}, false, {}, cliHooks(ui));
     } else {
-      if (tenderFile->empty()) throw VarnokError("投标状态下新建工程须给出招标文件（--tender-file）。");
       TenderIntake intake(ctx.folders, ui);
       intake.importFile(*tenderFile);
       for (const auto& line : intake.log()) fmt::print("{}\n", line);
-      TPrjAttri attri;
-      if (!intake.confirm(attri)) throw VarnokError("招标文件未导入。");
+      // Confirming records the tender in the installation (BusConf.xml, Version.ini): only a
+      // tender file that brought its project gets that far.
       const auto package = intake.packagePath();
       if (!package) throw VarnokError("招标文件中没有工程文件。");
+      TPrjAttri attri;
+      if (!intake.confirm(attri)) throw VarnokError("招标文件未导入。");
       ctx.prjAttri = attri;  // as the main frame's New: the intake's attributes go on to the package import
       frame = importPackage(ctx, ui, *package, *password, true);
     }
     TfrmChild* w = frame ? frame->child() : created.get();
     if (!w) throw VarnokError("工程未能新建。");
     keep(*w, ctx);
+    unfinished.done = true;
     fmt::print("工程: {}\n", w->attributes().ProjectName);
     printSubProjects(*w);
   });
 
   // open
-  auto* open = app.add_subcommand("open", "open a project package (.QX)");
+  auto* open = app.add_subcommand("open", "open a project package (.QX), a tender or bid document (.zbs, .tbs) or "
+                                          "(bid mode) a tender file");
   auto* file = &env.keep();
   auto* openPassword = &env.keep();
   open->add_option("FILE", *file)->required();
@@ -199,9 +243,12 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     const fs::path chosen = fs::absolute(*file);
     std::error_code ec;
     if (!fs::is_regular_file(chosen, ec)) throw VarnokError(fmt::format("文件 {} 不存在。", chosen.string()));
-    if (openKind(chosen, ctx.setInfo.IsTender) != OpenKind::Package) throw VarnokError(kCannotOpenMessage);
+    const OpenKind kind = openKind(chosen, ctx.setInfo.IsTender);
+    if (kind == OpenKind::Unsupported) throw VarnokError(kCannotOpenMessage);
     startNewProject(ctx);
-    auto frame = importPackage(ctx, ui, chosen, *openPassword, false);
+    AnsweringUi documentUi(ui, chosen.string(), "");
+    auto frame = kind == OpenKind::Package ? importPackage(ctx, ui, chosen, *openPassword, false)
+                                           : openDocument(ctx, documentUi, *openPassword);
     if (!frame) {
       clearFolder(ctx.folders.projectDir);
       throw VarnokError("工程未能打开。");
@@ -225,7 +272,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     const fs::path target = chosen.empty()
                                 ? (ctx.setInfo.IsTender ? ctx.folders.tenderFilesDir : ctx.folders.bidFilesDir) /
                                       packageFileName(w->fileName())
-                                : fs::absolute(chosen);
+                                : withPackageExtension(fs::absolute(chosen));
     if (!w->saveWorkingFolder()) throw VarnokError("工程未保存。");
     const fs::path package = ctx.folders.projectDir / TfrmChild::kPackageTempName;
     std::error_code ec;
@@ -246,7 +293,8 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
         AppContext ctx = env.context();
         UiPort& ui = env.ui();
         auto w = resume(ctx, ui, cliHooks(ui));
-        fmt::print("{}\n", w->close() ? "工程已关闭" : "工程未关闭");
+        if (!w->close()) throw VarnokError("工程未关闭");
+        fmt::print("工程已关闭\n");
       });
 
   // set-basic-info
@@ -288,6 +336,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
   add->callback([&env, addName] {
     AppContext ctx = env.context();
     UiPort& ui = env.ui();
+    requireTenderMode(ctx, "新建单项工程");
     auto w = resume(ctx, ui, cliHooks(ui, *addName));
     w->focusNode(w->tree().projectNode());
     if (!w->newSubProject()) throw VarnokError("单项工程未能新建。");
@@ -303,6 +352,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
   rename->callback([&env, renameIndex, renameName] {
     AppContext ctx = env.context();
     UiPort& ui = env.ui();
+    requireTenderMode(ctx, "重命名单项工程");
     auto w = resume(ctx, ui, cliHooks(ui, *renameName));
     w->focusNode(&subProjectNode(*w, subProjectNumber(*renameIndex)));
     if (!w->renameSubProject()) throw VarnokError("单项工程未能重命名。");

@@ -105,7 +105,8 @@ TEST_F(SessionCli, TenderProjectSurvivesSaveCloseAndOpen) {
   ASSERT_TRUE(fs::exists(package));
 
   // Closing without saving leaves the package as saved and empties the working area.
-  r = ok("close");
+  r = cli("close");
+  EXPECT_NE(r.status, 0);
   EXPECT_TRUE(r.has("工程未关闭")) << r.out;
   r = ok("--answer no close");
   EXPECT_TRUE(r.has("工程已关闭")) << r.out;

@@ -29,6 +29,9 @@ TEST(ProjectAttributes, ChecksRunInOrderAndFocusTheFailingField) {
        "工程名称不能包含如下特殊字符,\r\n\\/\":?<>*|[]", Field::Name},
       {"bracket in name", [](ProjectAttrFields& f) { f.name = "工程[1]"; }, "工程名称不能包含如下特殊字符,\r\n\\/\":?<>*|[]",
        Field::Name},
+      // Stored as GBK it would become "?"; 丂 and é are in GBK.
+      {"character outside GBK", [](ProjectAttrFields& f) { f.name = "丂é水库한坝"; },
+       "工程名称中的字符“한”无法保存（GBK编码中没有此字符），请换用其他字符！", Field::Name},
       {"no password", [](ProjectAttrFields& f) { f.password = " "; }, "请输入工程密码", Field::Password},
       {"no repeat", [](ProjectAttrFields& f) { f.rePassword = ""; }, "再次请输入工程密码", Field::Password},
       {"passwords differ", [](ProjectAttrFields& f) { f.rePassword = "p2"; }, "工程密码两次输入不一致！", Field::Password},
@@ -91,11 +94,13 @@ TEST(ProjectAttributes, EditModeKeepsPasswordsLeftUnchangedOrMasked) {
   EXPECT_EQ(attri.ListLockPassword, "newlock");
 }
 
-TEST(SubProjectName, EmptyNameKeepsTheDialogOpen) {
+TEST(SubProjectName, EmptyNameOrOneGbkCannotHoldKeepsTheDialogOpen) {
   ScriptedUi ui;
   EXPECT_FALSE(acceptSubProjectName(" \t ", ui));
   EXPECT_TRUE(acceptSubProjectName(" 一标段 ", ui));
-  EXPECT_EQ(ui.messages(), std::vector<std::string>{"单项工程名称不能为空！"});
+  EXPECT_FALSE(acceptSubProjectName("一标段😀", ui));
+  EXPECT_EQ(ui.messages(), (std::vector<std::string>{"单项工程名称不能为空！",
+                                                     "单项工程名称中的字符“😀”无法保存（GBK编码中没有此字符），请换用其他字符！"}));
   EXPECT_EQ(trimmedText("\r\n 一标段 \t"), "一标段");
 }
 
