@@ -1,6 +1,9 @@
 #pragma once
 // A sub-project whose figures agree with one another, for the default rule files, the command
-// line and the benchmark; with faults planted where a test asks for them.
+// line and the benchmark; with faults planted where a test asks for them. Names are formatted
+// rather than joined to a literal: GCC 12 at -O3 warns (-Wrestrict) inside literal + temporary.
+#include <fmt/format.h>
+
 #include <cmath>
 #include <string>
 
@@ -89,8 +92,8 @@ inline double fillItems(TVnDataBase& db, TableId table, int bills, const std::st
       TFBFXDataItem& norm = list.billItem(list.add());
       zero(norm);
       norm.setText(fbfx::Type, "10");
-      norm.setText(fbfx::Code, "DE" + std::to_string(10000 + n));
-      norm.setText(fbfx::Name, "定额" + std::to_string(n + 1));
+      norm.setText(fbfx::Code, fmt::format("DE{}", 10000 + n));
+      norm.setText(fbfx::Name, fmt::format("定额{}", n + 1));
       norm.setText(fbfx::Unit, "m3");
       norm.setInt(fbfx::RateClass, 1);
       // Whole amounts keep every sum exact, however many rows there are.
@@ -182,8 +185,8 @@ inline double fillSubProject(TVnDataBase& db, int buildingBills, const Faults& f
   TDataList& zycl = db.list(TableId::ZYCL);
   for (int m = 0; m < 5; ++m) {
     TDataItem& r = row(zycl);
-    r.setText(rcj::Code, "C" + std::to_string(m + 1));
-    r.setText(rcj::Name, "材料" + std::to_string(m + 1));
+    r.setText(rcj::Code, fmt::format("C{}", m + 1));
+    r.setText(rcj::Name, fmt::format("材料{}", m + 1));
     r.setDouble(rcj::Quantity, 100 + m);
     r.setDouble(rcj::Price, (faults.materialPrice && m == 2) ? 0 : 300 + m);
     r.setDouble(rcj::LimitedPrice, 250);
