@@ -39,6 +39,9 @@ struct Measure {
   int rows;
   double load, check;
   size_t findings;
+  // Where the fastest run's time goes: loading the working copy and reading the rules,
+  // the rules and the calculation, anything written.
+  double setUp = 0, rules = 0, writing = 0;
 };
 
 // With phases on, every stretch of more than 0.2 s between two progress reports is printed.
@@ -69,23 +72,33 @@ Measure measure(const fs::path& exeDir, const fs::path& work, int bills) {
   size_t findings = 0;
   auto last = std::chrono::steady_clock::now();
   std::string lastText;
-  ProgressFn progress;
-  if (phases)
-    progress = [&](int, int, const std::string& text) {
-      const auto now = std::chrono::steady_clock::now();
-      const std::chrono::duration<double> d = now - last;
-      if (d.count() > 0.2) fmt::print("  {:.2f} s after \"{}\" until \"{}\"\n", d.count(), lastText, text);
-      last = now;
-      lastText = text;
-    };
+  double setUp = 0, ruleTime = 0, writing = 0;
+  const ProgressFn progress = [&](int, int, const std::string& text) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> d = now - last;
+    if (phases && d.count() > 0.2) fmt::print("  {:.2f} s after \"{}\" until \"{}\"\n", d.count(), lastText, text);
+    // A stretch belongs to what its opening report announced.
+    (lastText == "检查初始化..." ? setUp : lastText.rfind("正在保存", 0) == 0 ? writing : ruleTime) += d.count();
+    last = now;
+    lastText = text;
+  };
+  double bestRun = 1e300, bestSetUp = 0, bestRules = 0, bestWriting = 0;
   const double check = bestOf(5, [&] {
     findings = 0;
+    const auto start = std::chrono::steady_clock::now();
+    last = start;
+    lastText.clear();
+    setUp = ruleTime = writing = 0;
     for (int mode : {0, 1}) {
       if (!manager.Run(mode, nullptr, progress, nullptr, 0, subs)) throw std::runtime_error("rules missing");
       findings += manager.Results().size();
     }
+    progress(0, 0, "");  // closes the last stretch
+    // The breakdown shown is that of the fastest run, the one the ratio uses.
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+    if (d.count() < bestRun) bestRun = d.count(), bestSetUp = setUp, bestRules = ruleTime, bestWriting = writing;
   });
-  return {rows, load, check, findings};
+  return {rows, load, check, findings, bestSetUp, bestRules, bestWriting};
 }
 
 }  // namespace
@@ -99,8 +112,12 @@ int main(int argc, char** argv) {
   const Measure b = measure(exeDir, work, 2 * 6540);
   fs::remove_all(work);
   for (const auto& m : {a, b})
-    fmt::print("{:6} item rows: load {:.3f} s, both rule folders {:.3f} s, ratio {:.2f} (target at most 5), {} findings\n",
+    fmt::print("{:6} item rows: load {:.3f} s, both rule folders {:.3f} s, ratio {:.2f} (target at most 3), {} findings\n",
                m.rows, m.load, m.check, m.check / m.load, m.findings);
+  for (const auto& m : {a, b})
+    fmt::print("{:6} item rows, where a run of both folders goes: set-up and working copy {:.3f} s, rules and "
+               "calculation {:.3f} s, writing {:.3f} s\n",
+               m.rows, m.setUp, m.rules, m.writing);
   fmt::print("doubling the rows: checks take {:.2f} times as long (target at most 2.2)\n", b.check / a.check);
   return 0;
 }

@@ -7,6 +7,7 @@
 // Times are CPU times of the process (the machine is shared), best of five.
 // GCC 12 at -O2 takes concatenations of literals and temporaries for overlapping copies.
 #pragma GCC diagnostic ignored "-Wrestrict"
+#include <cstdlib>
 #include <ctime>
 #include <cstdio>
 #include <filesystem>
@@ -153,12 +154,25 @@ int main() {
     imported = tables.billItems(TableId::JZGC).count();
   });
 
+  // Where the import's time goes: the workbook read into the dialog's sample, the records made and
+  // the table replaced, and the grid refilled from the table.
+  double openPart = 0, acceptPart = 0;
+  const double loadPart = best([&] { binding.LoadRows(); });
+  {
+    ItemImport imp(ui);
+    openPart = best([&] { imp.openFile(dir / "bill.xlsx"); });
+    for (int i = 0; i < kColumns; ++i) imp.clickSample(i, i);
+    acceptPart = best([&] { imp.accept(tables, binding, 0, true); });
+  }
+
   std::printf("rows: %d (+ captions), %d imported, cells checked %zu\n", kRows, imported, cells);
   std::printf("export  .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f (target <= 3)\n", exportXlsx * 1e3, exportCsv * 1e3,
               exportXlsx / exportCsv);
   std::printf("read    .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f\n", readXlsx * 1e3, readCsvTime * 1e3, readXlsx / readCsvTime);
   std::printf("import  .xlsx %8.1f ms   CSV read %8.1f ms   ratio %.2f (target <= 3)\n", importXlsx * 1e3, readCsvTime * 1e3,
               importXlsx / readCsvTime);
-  std::filesystem::remove_all(dir);
+  std::printf("  of which: workbook read %.1f ms, records and table %.1f ms, grid refill %.1f ms\n", openPart * 1e3,
+              (acceptPart - loadPart) * 1e3, loadPart * 1e3);
+  if (!std::getenv("KEEP")) std::filesystem::remove_all(dir);
   return 0;
 }

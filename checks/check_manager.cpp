@@ -67,21 +67,21 @@ bool TCheckManger::Run(int mode, const TDataList* basicInfoSource, const Progres
 
   ui_.busyStep(1);
   report(0, 3, "检查初始化...");
-  const auto copy = workingCopy();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(source, ec)) throw VarnokError("缺失[" + source.string() + "]文件");
-  std::filesystem::remove(copy, ec);
-  std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing);
+  // The working copy lives in memory: the source is only read, and nothing is written for the run.
+  // A copy left on disk by an earlier version is stale and goes.
+  std::filesystem::remove(workingCopy(), ec);
 
   ui_.processEvents();
   ui_.busyStep(1);
   report(0, 2, "检查初始化...");
-  database_ = std::make_unique<TVnDataBase>(copy);
+  database_ = std::make_unique<TVnDataBase>(workingCopy(), TVnDataBase::InMemory{});
   if (index == -1 && basicInfoSource) database_->basicInfo().assign(*basicInfoSource);
 
   ui_.busyStep(1);
   report(0, 1, "检查初始化...");
-  database_->loadAll();
+  database_->loadAllFrom(source);
   ui_.busyStep(1);
   report(0, 0, "检查初始化...");
 
@@ -104,8 +104,6 @@ bool TCheckManger::Run(int mode, const TDataList* basicInfoSource, const Progres
   ui_.processEvents();
   calculator_.Run(window, *database_, progress_);
   runPass(rw->rules(), true, window, subProjects);
-
-  database_->saveAll(progress_);
   return true;
 }
 
@@ -157,11 +155,10 @@ bool TCheckManger::Repair(TVnDataBase& target, IChildD* window, const ProgressFn
   auto report = [&](int position, int maximum, const std::string& text) {
     if (progress) progress(position, maximum, text);
   };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(workingCopy(), ec)) return false;
-  TVnDataBase copy(workingCopy());
+  // The values come from the last run's working copy, still in memory.
+  if (!database_) return false;
   report(0, 1, "修正初始化...");
-  copy.loadAll();
+  TVnDataBase& copy = *database_;
   const int n = static_cast<int>(results_.size());
   report(0, n, "检查初始化...");
   try {

@@ -11,6 +11,10 @@ TVnDataBase::TVnDataBase(std::filesystem::path file) : io_(std::move(file)) {
   for (const auto& t : tableCatalog()) lists_[static_cast<size_t>(t.id)] = createList(t.kind);
 }
 
+TVnDataBase::TVnDataBase(std::filesystem::path file, InMemory) : io_(std::move(file)) {
+  for (const auto& t : tableCatalog()) lists_[static_cast<size_t>(t.id)] = createList(t.kind);
+}
+
 TVnDataBase::~TVnDataBase() = default;
 
 TFBFXDataList& TVnDataBase::billItems(TableId id) {
@@ -28,6 +32,12 @@ void TVnDataBase::loadAll() {
   std::array<TFileIO::Table, kTableCount> tables;
   for (const auto& t : tableCatalog()) tables[static_cast<size_t>(t.id)] = {t.code, &list(t.id)};
   io_.readTables(tables);
+}
+
+void TVnDataBase::loadAllFrom(const std::filesystem::path& other) {
+  std::array<TFileIO::Table, kTableCount> tables;
+  for (const auto& t : tableCatalog()) tables[static_cast<size_t>(t.id)] = {t.code, &list(t.id)};
+  TFileIO(other).readTables(tables);
 }
 
 void TVnDataBase::loadOne(TDataList& l) {

@@ -19,6 +19,9 @@ class TVnDataBase {
  public:
   // Binds to the file, creating an empty table file when there is none.
   explicit TVnDataBase(std::filesystem::path file);
+  // A database that only lives in memory until saved: nothing is created at the file's place.
+  struct InMemory {};
+  TVnDataBase(std::filesystem::path file, InMemory);
   ~TVnDataBase();
   TVnDataBase(const TVnDataBase&) = delete;
   TVnDataBase& operator=(const TVnDataBase&) = delete;
@@ -35,6 +38,8 @@ class TVnDataBase {
 
   // Appends every table's records from the file to its list.
   void loadAll();
+  // The same from another table file, which is only read; the database stays bound to its own.
+  void loadAllFrom(const std::filesystem::path& other);
   void loadOne(TDataList& list);
   // Writes every table in catalogue order, reporting before each one when progress is given.
   void saveAll(const ProgressFn& progress = {});

@@ -59,6 +59,12 @@ Converter& toGbk() {
   return c;
 }
 
+bool isAscii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 size_t utf8SequenceLength(unsigned char lead) {
   if (lead < 0x80) return 1;
   if ((lead & 0xE0) == 0xC0) return 2;
@@ -70,6 +76,7 @@ size_t utf8SequenceLength(unsigned char lead) {
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
+  if (isAscii(gbk)) return std::string(gbk);  // the same bytes in both; no converter needed
   std::string out;
   fromGbk().run(gbk, out, [](std::string& o, std::string_view rest) {
     o += "\xEF\xBF\xBD";
@@ -80,6 +87,7 @@ std::string gbkToUtf8(std::string_view gbk) {
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
   std::string out;
   toGbk().run(utf8, out, [](std::string& o, std::string_view rest) {
     o += '?';

@@ -9,11 +9,6 @@
 namespace varnok {
 namespace {
 
-std::uint32_t load32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-std::uint16_t load16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -49,9 +44,22 @@ TGUID newGuid() {
 bool sameGuid(const TGUID& a, const TGUID& b) { return a.bytes == b.bytes; }
 
 std::string guidToString(const TGUID& g) {
+  // Written by hand: a GUID is formatted for every row a grid shows.
+  static constexpr char kHex[] = "0123456789ABCDEF";
   const auto* p = g.bytes.data();
-  return fmt::format("{{{:08X}-{:04X}-{:04X}-{:02X}{:02X}-{:02X}{:02X}{:02X}{:02X}{:02X}{:02X}}}", load32(p),
-                     load16(p + 4), load16(p + 6), p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15]);
+  // Registry order: Data1..Data3 little-endian, then the eight bytes as they lie.
+  static constexpr int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+  std::string out(38, '-');
+  out.front() = '{';
+  out.back() = '}';
+  std::size_t at = 1;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) ++at;
+    const std::uint8_t b = p[kOrder[i]];
+    out[at++] = kHex[b >> 4];
+    out[at++] = kHex[b & 15];
+  }
+  return out;
 }
 
 std::optional<TGUID> parseGuid(std::string_view t) {

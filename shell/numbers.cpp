@@ -73,6 +73,13 @@ void incrementLastDigit(std::string& s) {
 std::string formatDigits(double value, bool smallAsExponent) {
   if (!std::isfinite(value)) return nonFinite(value);
   if (value == 0) return "0";
+  // Whole numbers below 1E15 are their own 15 digits; most cells of a bill are such, and printf
+  // made them the costliest part of filling a grid.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    char whole[24];
+    const auto end = std::to_chars(whole, whole + sizeof whole, static_cast<long long>(value)).ptr;
+    return std::string(whole, end);
+  }
 
   // printf rounds the exact binary value to 15 significant digits; the layout decision is made on
   // the rounded digits, so 999999999999999.9 becomes "1E15".

@@ -38,20 +38,26 @@ void XlsxWriter::check(int error, std::string_view what) const {
                                      target_.string()));
 }
 
+// The cell's name is only spelled out for the message of a failure: formatting it for every
+// cell written cost as much as writing the cell.
+void XlsxWriter::checkCell(int error, int row, int column) const {
+  if (error == LXW_NO_ERROR) return;
+  check(error, fmt::format("单元格 {}{}", columnLetters(column + 1), row + 1));
+}
+
 void XlsxWriter::setColumnWidth(int column, double width) {
   check(worksheet_set_column(sheet_, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, nullptr),
         "列宽");
 }
 
-void XlsxWriter::writeText(int row, int column, std::string_view utf8) {
-  const std::string text(utf8);
-  check(worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), text.c_str(), nullptr),
-        fmt::format("单元格 {}{}", columnLetters(column + 1), row + 1));
+void XlsxWriter::writeText(int row, int column, const std::string& utf8) {
+  checkCell(worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), utf8.c_str(), nullptr),
+            row, column);
 }
 
 void XlsxWriter::writeNumber(int row, int column, double value) {
-  check(worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value, nullptr),
-        fmt::format("单元格 {}{}", columnLetters(column + 1), row + 1));
+  checkCell(worksheet_write_number(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), value, nullptr),
+            row, column);
 }
 
 void XlsxWriter::save() {

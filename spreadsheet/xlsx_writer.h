@@ -20,13 +20,14 @@ class XlsxWriter {
 
   // Rows must come in order (the workbook is streamed); row and column are 0-based.
   void setColumnWidth(int column, double width);
-  void writeText(int row, int column, std::string_view utf8);
+  void writeText(int row, int column, const std::string& utf8);
   void writeNumber(int row, int column, double value);
   // Finishes the workbook and puts it in place of the target; raises SpreadsheetError.
   void save();
 
  private:
   void check(int error, std::string_view what) const;
+  void checkCell(int error, int row, int column) const;
   std::filesystem::path target_, temp_;
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;

@@ -64,7 +64,8 @@ TEST(CheckManager, TheSourceOfTheWorkingCopyFollowsTheIndex) {
   for (const auto& c : {Case{-1, {"project", "a.dat"}}, Case{0, {"a.dat"}}, Case{2, {"c.dat"}}, Case{5, {"ATemp.dat"}}}) {
     EXPECT_TRUE(f.manager.Run(1, &project, {}, nullptr, c.index, subs));
     EXPECT_EQ(f.marks(), c.marks) << c.index;
-    EXPECT_TRUE(std::filesystem::exists(f.work / "ATemp1.dat"));
+    // The working copy is held in memory; a run writes nothing.
+    EXPECT_FALSE(std::filesystem::exists(f.work / "ATemp1.dat"));
   }
 }
 
@@ -137,7 +138,7 @@ TEST(CheckManager, UnknownCheckTypesEndTheRunInTheFirstPass) {
   }
 }
 
-TEST(CheckManager, PassesRunAroundTheCalculationAndTheCorrectedCopyIsSaved) {
+TEST(CheckManager, PassesRunAroundTheCalculationAndTheCorrectedCopyStaysInMemory) {
   ManagerFixture f;
   f.rules(0, {rule("Expression1", "根行合计", "[JZBF.JAHJ]=[JZBF.JAHJ~]"), rule("QDJAFHJ", "清单合价"),
               rule("FBJAFHJ", "分部合价")});
@@ -159,8 +160,9 @@ TEST(CheckManager, PassesRunAroundTheCalculationAndTheCorrectedCopyIsSaved) {
   EXPECT_EQ(window.commits, 1);
   EXPECT_EQ(test::readBytes(source), before);
 
-  TVnDataBase saved(f.work / "ATemp1.dat");
-  saved.loadAll();
+  EXPECT_FALSE(std::filesystem::exists(f.work / "ATemp1.dat"));
+  ASSERT_NE(f.manager.CheckDatabase(), nullptr);
+  const TVnDataBase& saved = *f.manager.CheckDatabase();
   EXPECT_DOUBLE_EQ(saved.list(TableId::JZGC).item(0).getDouble(fbfx::Total), 120);
   EXPECT_DOUBLE_EQ(saved.list(TableId::JZGC).item(1).getDouble(fbfx::Total), 120);
   EXPECT_DOUBLE_EQ(saved.list(TableId::JZGC).item(2).getDouble(fbfx::Total), 120);
