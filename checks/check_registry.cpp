@@ -4,12 +4,14 @@
 namespace varnok {
 
 CheckCreator expressionCheckClass();
+void registerReviewCheck(TCheckFactory& factory);
 
 void registerBuiltInChecks(TCheckFactory& factory) {
   for (int position = 1; position <= kBuiltInCheckCount; ++position) {
     registerComputedChecks(factory, position);
     registerRowChecks(factory, position);
   }
+  registerReviewCheck(factory);
   for (int n = 1; n <= 100; ++n) factory.Register("Expression" + std::to_string(n), expressionCheckClass());
 }
 
