@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "calc/calculator.h"
 #include "data/data_list.h"
@@ -317,23 +318,30 @@ CarryForwardResult carryForward(const fs::path& bidProject, const fs::path& newT
         carrySummaryTable(w, tc, target.list(tc.table), source.list(tc.table));
     }
     settleSummaryTotal(target.list(TableId::LXXM), "YSST_LXGZ_HJ");
-    // The summary takes the tables' totals as the calculation modules state them.
+    // Totals come from the calculation modules: first the item tables, then the fees that are a
+    // rate of them, then the summary.
     auto calc = TCalculatorManger::withStandardModules();
+    calc->Run(nullptr, target, {});
+    TDataList& others = target.list(TableId::QTXM);
+    for (int i = 0; i < others.count(); ++i) {
+      TDataItem& r = others.item(i);
+      const std::string v = r.getText(oounit::Variable);
+      for (const auto& [variable, price, quantity] :
+           {std::tuple{"YSST_QTXM_AQSGF", "QTXM.AQSGFDJ", "QTXM.AQSGFSL"}, std::tuple{"YSST_QTXM_BXF", "QTXM.BXFDJ", "QTXM.BXFSL"}})
+        if (v == variable && variableValue(*calc, price) != 0)
+          r.setDouble(oounit::Total, product(variableValue(*calc, price), variableValue(*calc, quantity)));
+    }
+    settleSummaryTotal(others, "YSST_QTXM_HH");
     calc->Run(nullptr, target, {});
     TDataList& summary = target.list(TableId::GCHZ);
     for (int i = 0; i < summary.count(); ++i) {
       TDataItem& r = summary.item(i);
       const std::string v = r.getText(oounit::Variable);
       for (const auto& [variable, name] : {std::pair{"YSST_JZBF_HJ", "JZBF.JAHJ"}, std::pair{"YSST_JDBF_HJ", "JDBF.JAHJ"},
-                                           std::pair{"YSST_JSBF_HJ", "JSBF.JAHJ"}, std::pair{"YSST_LSBF_HJ", "LSBF.JAHJ"}})
+                                           std::pair{"YSST_JSBF_HJ", "JSBF.JAHJ"}, std::pair{"YSST_LSBF_HJ", "LSBF.JAHJ"},
+                                           std::pair{"YSST_QTXM_HJ", "QTXM.HJ"}})
         if (v == variable) r.setDouble(oounit::Total, variableValue(*calc, name));
     }
-    settleSummaryTotal(target.list(TableId::QTXM), "YSST_QTXM_HH");
-    for (int i = 0; i < summary.count(); ++i)
-      if (summary.item(i).getText(oounit::Variable) == "YSST_QTXM_HJ") {
-        calc->Run(nullptr, target, {});
-        summary.item(i).setDouble(oounit::Total, variableValue(*calc, "QTXM.HJ"));
-      }
     const double total = settleSummaryTotal(summary, "YSST_GCHZ_HJ");
     setBasicContent(target.basicInfo(), "YSST_GCHZ_HJ", formatGeneral(total));
     projectTotal += total;

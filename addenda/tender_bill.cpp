@@ -15,6 +15,7 @@
 #include "package/payload_archive.h"
 #include "package/tender_config.h"
 #include "package/tender_file.h"
+#include "package/zip_format.h"
 #include "package/working_folder.h"
 #include "shell/encoding.h"
 #include "shell/errors.h"
@@ -280,7 +281,15 @@ bool looksLikeXml(const std::string& bytes) {
   return false;
 }
 
-bool isZip(const std::string& bytes) { return bytes.size() >= 4 && bytes.compare(0, 2, "PK") == 0; }
+// A package starts with a local header under the program's signature (or the standard one).
+bool isZip(const std::string& bytes) {
+  if (bytes.size() < 4) return false;
+  const std::uint32_t first = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[0])) |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |
+                              static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
+  return first == kProgramZipSignatures.localHeader || first == kStandardZipSignatures.localHeader;
+}
 
 void unpackTo(const fs::path& package, const fs::path& target) {
   fs::create_directories(target);
