@@ -96,6 +96,16 @@ bool RowChange::has(ChangeKind kind) const {
   return false;
 }
 
+std::string changeKindsText(const RowChange& change) {
+  std::string out;
+  for (int k = 0; k < kChangeKindCount; ++k) {
+    if (!change.has(static_cast<ChangeKind>(k))) continue;
+    if (!out.empty()) out += "、";
+    out += kNames[k];
+  }
+  return out;
+}
+
 TableComparison compareTables(TableId table, const std::vector<BillRow>& oldRows, const std::vector<BillRow>& newRows) {
   TableComparison out;
   out.table = table;

@@ -21,6 +21,10 @@ const char* changeKindKey(ChangeKind kind);
 
 enum ChangeFlag : unsigned { kQuantityChanged = 1, kUnitChanged = 2, kTextChanged = 4, kMoved = 8 };
 
+struct RowChange;
+// The kinds of a change in their order, joined by "、".
+std::string changeKindsText(const RowChange& change);
+
 struct RowChange {
   int oldRow = -1;  // index into the old table's rows, -1 for an added row
   int newRow = -1;  // index into the new table's rows, -1 for a removed row

@@ -147,12 +147,6 @@ const char* reviewReason(const RowChange& c) {
   return changeKindName(ChangeKind::Text);
 }
 
-std::string describe(const RowChange& c) {
-  std::string out;
-  for (ChangeKind k : {ChangeKind::Quantity, ChangeKind::Moved, ChangeKind::Unit, ChangeKind::Text})
-    if (c.has(k)) out += (out.empty() ? "" : "、") + std::string(changeKindName(k));
-  return out.empty() ? "沿用" : out;
-}
 
 struct SubProjectWork {
   const BillComparison& cmp;
@@ -180,7 +174,7 @@ void carryItemTable(SubProjectWork& w, const TableComparison& tc, TFBFXDataList&
     target.append(std::move(items[i]));
     if (!c) continue;
     const BillRow& row = newRows[static_cast<size_t>(c->newRow)];
-    CarryForwardResult::Line line{w.name, tc.table, row.code, row.name, describe(*c)};
+    CarryForwardResult::Line line{w.name, tc.table, row.code, row.name, changeKindsText(*c)};
     if (!c->keepsPrice()) {
       clearPrice(item);
       w.marks.push_back({guidToString(item.uid()), reviewReason(*c), 0});
@@ -345,6 +339,25 @@ CarryForwardResult carryForward(const fs::path& bidProject, const fs::path& newT
     const double total = settleSummaryTotal(summary, "YSST_GCHZ_HJ");
     setBasicContent(target.basicInfo(), "YSST_GCHZ_HJ", formatGeneral(total));
     projectTotal += total;
+    target.saveAll();
+  }
+  // A sub-project the bid never had is new work throughout.
+  for (int n : cmp.newOnlySubProjects) {
+    const BillSubProject& sub = next.subProjects[static_cast<size_t>(n)];
+    TVnDataBase target(sub.tableFile);
+    target.loadAll();
+    for (TableId t : kComparedTables) {
+      if (!isItemTable(t)) continue;
+      auto& list = target.billItems(t);
+      for (int i = 0; i < list.count(); ++i) {
+        auto& item = list.billItem(i);
+        if (!isBillRow(item)) continue;
+        clearPrice(item);
+        marks.push_back({guidToString(item.uid()), changeKindName(ChangeKind::Added), 0});
+        result.review.push_back({sub.name, t, item.getText(fbfx::Code), item.getText(fbfx::Name), changeKindName(ChangeKind::Added)});
+      }
+      recomputeItemTable(list);
+    }
     target.saveAll();
   }
   for (int o : cmp.oldOnlySubProjects)

@@ -35,13 +35,6 @@ std::string subProjectName(const TenderBill& bill, int index) {
   return index < 0 ? std::string() : bill.subProjects[static_cast<size_t>(index)].name;
 }
 
-std::string kindsOf(const RowChange& c) {
-  std::string out;
-  for (int k = 0; k < kChangeKindCount; ++k)
-    if (c.has(static_cast<ChangeKind>(k))) out += (out.empty() ? "" : "、") + std::string(changeKindName(static_cast<ChangeKind>(k)));
-  return out;
-}
-
 std::string rowLabel(const BillRow& r) {
   return r.code.empty() ? r.name : r.code + " " + r.name;
 }
@@ -124,7 +117,7 @@ std::string comparisonText(const BillComparison& cmp, const BidImpact* impact) {
     for (const auto& l : impact->lines) {
       const auto& s = cmp.subProjects[static_cast<size_t>(l.subProject)];
       const BillRow& r = l.change.removed() ? cmp.oldRow(s, l.table, l.change) : cmp.newRow(s, l.table, l.change);
-      out += fmt::format("  {} {}: 单价 {}，合价 {} → {}，差额 {}{}\n", kindsOf(l.change), rowLabel(r), money(l.rate),
+      out += fmt::format("  {} {}: 单价 {}，合价 {} → {}，差额 {}{}\n", changeKindsText(l.change), rowLabel(r), money(l.rate),
                          money(l.oldTotal), money(l.newTotal), money(l.delta()), l.review ? "（需复核）" : "");
     }
     out += fmt::format("投标总价: 变更前 {}，变更后 {}（需复核项目原合价 {} 未计入）\n", money(impact->before),
@@ -150,7 +143,7 @@ std::string comparisonJson(const BillComparison& cmp, const BidImpact* impact) {
         std::string kinds;
         for (int k = 0; k < kChangeKindCount; ++k)
           if (c.has(static_cast<ChangeKind>(k)))
-            kinds += (kinds.empty() ? "" : ",") + json(changeKindKey(static_cast<ChangeKind>(k)));
+            kinds += fmt::format("{}{}", kinds.empty() ? "" : ",", json(changeKindKey(static_cast<ChangeKind>(k))));
         out += fmt::format("{}{{\"kinds\":[{}],\"matchedBy\":{},\"old\":{},\"new\":{}}}", ci ? "," : "", kinds,
                            json(c.matchedBy), c.added() ? "null" : rowJson(cmp.oldRow(s, t.table, c)),
                            c.removed() ? "null" : rowJson(cmp.newRow(s, t.table, c)));
@@ -167,10 +160,10 @@ std::string comparisonJson(const BillComparison& cmp, const BidImpact* impact) {
   }
   out += "],\"oldOnlySubProjects\":[";
   for (size_t i = 0; i < cmp.oldOnlySubProjects.size(); ++i)
-    out += (i ? "," : "") + json(subProjectName(*cmp.oldBill, cmp.oldOnlySubProjects[i]));
+    out += fmt::format("{}{}", i ? "," : "", json(subProjectName(*cmp.oldBill, cmp.oldOnlySubProjects[i])));
   out += "],\"newOnlySubProjects\":[";
   for (size_t i = 0; i < cmp.newOnlySubProjects.size(); ++i)
-    out += (i ? "," : "") + json(subProjectName(*cmp.newBill, cmp.newOnlySubProjects[i]));
+    out += fmt::format("{}{}", i ? "," : "", json(subProjectName(*cmp.newBill, cmp.newOnlySubProjects[i])));
   out += fmt::format("],\"totals\":{}", countsJson(cmp.totals()));
   if (impact) {
     out += fmt::format(",\"impact\":{{\"before\":{},\"after\":{},\"reviewAmount\":{},\"lines\":[", formatGeneral(impact->before),

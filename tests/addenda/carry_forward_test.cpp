@@ -234,6 +234,38 @@ TEST(CarryForward, KeepsValidPricesMarksTheRestAndLeavesTheBidAlone) {
   EXPECT_FALSE(reviewed.count(guidToString(priced.uid())));
 }
 
+TEST(CarryForward, ASubProjectNewInTheAddendumIsMarkedThroughout) {
+  Fixture f;
+  const auto xml = f.dir / "tender" / kProjectXmlName;
+  auto entries = readSubProjectList(xml);
+  entries.push_back({"{8E5D3B1A-0000-4000-8000-000000000002}", "{8E5D3B1A-0000-4000-8000-0000000000B2}", "二号单项", "b.dat"});
+  writeSubProjectList(xml, entries);
+  {
+    TVnDataBase db(f.dir / "tender" / "b.dat");
+    sample::fillItems(db, TableId::JDGC, 2, "机电", {});
+    db.saveAll();
+  }
+  ASSERT_TRUE(packWorkingFolder(f.dir / "tender", f.dir / "tender.QX", "", true, Settings{}).ok);
+  test::writeBytes(f.tenderFile, tenderFileAround(f.dir / "tender.QX"));
+  test::TempDir scratch;
+  const auto result = carryForward(f.bidPackage, f.tenderFile, f.out, scratch.path(), Settings{});
+  std::set<std::string> added;
+  for (const auto& l : result.review)
+    if (l.subProject == "二号单项") added.insert(l.code + " " + l.what);
+  EXPECT_EQ(added, (std::set<std::string>{"500200000001 新增", "500200000002 新增"}));
+  const fs::path opened = f.dir / "opened";
+  ASSERT_TRUE(unpackPackage(f.out, opened, ""));
+  EXPECT_EQ(readReviewMarks(opened / kProjectXmlName).size(), 3u + 2);
+  TVnDataBase second(opened / "b.dat");
+  second.loadAll();
+  const auto& list = second.billItems(TableId::JDGC);
+  // Bills unpriced, so the sections and the root add up to nothing.
+  for (int i = 0; i < list.count(); ++i)
+    if (list.item(i).getText(fbfx::Type) != "10") {
+      EXPECT_EQ(list.item(i).getDouble(fbfx::Total), 0) << i;
+    }
+}
+
 TEST(CarryForward, ImpactOnTheBid) {
   Fixture f;
   test::TempDir scratch;
