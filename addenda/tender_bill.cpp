@@ -58,6 +58,16 @@ void setQuantity(BillRow& row, std::string text) {
   row.quantityValue = tryParseDecimal(row.quantity);
 }
 
+// A stored quantity; the not-set value leaves it empty.
+void setQuantity(BillRow& row, double value) {
+  if (value == kNotSetDouble) return;
+  row.quantity = formatGeneral(value);
+  row.quantityValue = value;
+}
+
+// Texts of one field of a record, trimmed.
+std::string textOf(const TDataItem& item, const FieldDef& field) { return std::string(trimmed(item.getText(field))); }
+
 double numberOrZero(double v) { return v == kNotSetDouble ? 0 : v; }
 
 std::string joinPath(const std::vector<std::string>& titles) {
@@ -97,23 +107,19 @@ void readItemTable(const TFBFXDataList& list, std::vector<BillRow>& out) {
   for (int i = 0; i < list.count(); ++i) {
     const TDataItem& item = list.item(i);
     const int type = tryParseInt(trimmed(item.getText(fbfx::Type))).value_or(0);
-    const std::string name = std::string(trimmed(item.getText(fbfx::Name)));
+    const std::string name = textOf(item, fbfx::Name);
     // The root row names the table itself, so paths start below it.
     if (type >= 2 && type <= 6) titles.enter(type, name);
     if (type < 7 || type > 9) continue;
     BillRow r;
     r.index = i;
     r.uid = guidToString(item.uid());
-    r.variable = std::string(trimmed(item.getText(fbfx::Variable)));
-    r.code = std::string(trimmed(item.getText(fbfx::Code)));
+    r.variable = textOf(item, fbfx::Variable);
+    r.code = textOf(item, fbfx::Code);
     r.name = name;
-    r.text = std::string(trimmed(item.getText(fbfx::Attr)));
-    r.unit = std::string(trimmed(item.getText(fbfx::Unit)));
-    const double q = item.getDouble(fbfx::Quantity);
-    if (q != kNotSetDouble) {
-      r.quantity = formatGeneral(q);
-      r.quantityValue = q;
-    }
+    r.text = textOf(item, fbfx::Attr);
+    r.unit = textOf(item, fbfx::Unit);
+    setQuantity(r, item.getDouble(fbfx::Quantity));
     r.section = titles.all();
     r.type = type;
     r.rate = numberOrZero(item.getDouble(fbfx::Rate));
@@ -129,11 +135,11 @@ void readSummaryTable(const TDataList& list, TableId table, std::vector<BillRow>
     BillRow r;
     r.index = i;
     r.uid = guidToString(item.uid());
-    r.variable = std::string(trimmed(item.getText(oounit::Variable)));
-    r.code = std::string(trimmed(item.getText(oounit::OrdCode)));
-    r.name = std::string(trimmed(item.getText(oounit::Name)));
-    r.text = table == TableId::LXXM ? std::string(trimmed(item.getText(oounit::Code))) : std::string();
-    r.unit = std::string(trimmed(item.getText(oounit::Unit)));
+    r.variable = textOf(item, oounit::Variable);
+    r.code = textOf(item, oounit::OrdCode);
+    r.name = textOf(item, oounit::Name);
+    r.text = table == TableId::LXXM ? textOf(item, oounit::Code) : std::string();
+    r.unit = textOf(item, oounit::Unit);
     setQuantity(r, item.getText(oounit::Quantity));
     const int level = item.getInt(oounit::Level);
     r.section = titles.above(level);
@@ -150,15 +156,11 @@ void readSuppliedMaterials(const TDataList& list, std::vector<BillRow>& out) {
     BillRow r;
     r.index = i;
     r.uid = guidToString(item.uid());
-    r.code = std::string(trimmed(item.getText(rcj::Code)));
-    r.name = std::string(trimmed(item.getText(rcj::Name)));
-    r.text = std::string(trimmed(item.getText(rcj::Spe)));
-    r.unit = std::string(trimmed(item.getText(rcj::Unit)));
-    const double q = item.getDouble(rcj::Quantity);
-    if (q != kNotSetDouble) {
-      r.quantity = formatGeneral(q);
-      r.quantityValue = q;
-    }
+    r.code = textOf(item, rcj::Code);
+    r.name = textOf(item, rcj::Name);
+    r.text = textOf(item, rcj::Spe);
+    r.unit = textOf(item, rcj::Unit);
+    setQuantity(r, item.getDouble(rcj::Quantity));
     r.rate = numberOrZero(item.getDouble(rcj::Price));
     out.push_back(std::move(r));
   }
@@ -168,12 +170,12 @@ void readBasicInfo(const TDataList& list, std::vector<BillRow>& out) {
   for (int i = 0; i < list.count(); ++i) {
     const TDataItem& item = list.item(i);
     BillRow r;
-    r.variable = std::string(trimmed(item.getText(jbxx::Variable)));
+    r.variable = textOf(item, jbxx::Variable);
     if (!isTenderInfoRow(r.variable)) continue;
     r.index = i;
-    r.name = std::string(trimmed(item.getText(jbxx::Name)));
-    r.text = std::string(trimmed(item.getText(jbxx::Content)));
-    r.unit = std::string(trimmed(item.getText(jbxx::Unit)));
+    r.name = textOf(item, jbxx::Name);
+    r.text = textOf(item, jbxx::Content);
+    r.unit = textOf(item, jbxx::Unit);
     out.push_back(std::move(r));
   }
 }
