@@ -11,8 +11,9 @@ void registerBuiltInChecks(TCheckFactory& factory) {
     registerComputedChecks(factory, position);
     registerRowChecks(factory, position);
   }
-  registerReviewCheck(factory);
   for (int n = 1; n <= 100; ++n) factory.Register("Expression" + std::to_string(n), expressionCheckClass());
+  // Not one of the historic built-ins: it comes after them, so their order stays as it was.
+  registerReviewCheck(factory);
 }
 
 }  // namespace varnok
