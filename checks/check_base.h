@@ -64,7 +64,7 @@ using CheckCreator = std::function<std::unique_ptr<TCheckBase>(const TCheckConfi
 // Check classes by name, in registration order; the first registration of a name wins.
 class TCheckFactory {
  public:
-  // The 68 built-in checks, then Expression1 … Expression100.
+  // The 68 built-in checks, then Expression1 … Expression100, then the review check FBFXQDXFH.
   static const TCheckFactory& standard();
 
   void Register(std::string name, CheckCreator creator);

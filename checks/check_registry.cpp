@@ -4,6 +4,7 @@
 namespace varnok {
 
 CheckCreator expressionCheckClass();
+void registerReviewCheck(TCheckFactory& factory);
 
 void registerBuiltInChecks(TCheckFactory& factory) {
   for (int position = 1; position <= kBuiltInCheckCount; ++position) {
@@ -11,6 +12,8 @@ void registerBuiltInChecks(TCheckFactory& factory) {
     registerRowChecks(factory, position);
   }
   for (int n = 1; n <= 100; ++n) factory.Register("Expression" + std::to_string(n), expressionCheckClass());
+  // Not one of the historic built-ins: it comes after them, so their order stays as it was.
+  registerReviewCheck(factory);
 }
 
 }  // namespace varnok

@@ -1,4 +1,5 @@
 #include "data/project_xml.h"
+#include "data/review_marks.h"
 
 #include <pugixml.hpp>
 
@@ -243,6 +244,38 @@ std::vector<std::string> specialtyFileNames(const fs::path& file) {
     if (!name.empty()) out.push_back(std::move(name));
   }
   return out;
+}
+
+
+// Review marks share the file's reading and safe writing, so they live beside the lists.
+std::vector<ReviewMark> readReviewMarks(const fs::path& projectXml) {
+  std::vector<ReviewMark> out;
+  pugi::xml_document doc;
+  if (!tryLoad(doc, projectXml)) return out;
+  for (const auto& n : doc.document_element().child("reviews").children("review")) {
+    const auto rate = tryParseDecimal(n.attribute("rate").value());
+    if (!parseGuid(n.attribute("uid").value()) || !rate) continue;
+    out.push_back({n.attribute("uid").value(), n.attribute("reason").value(), *rate});
+  }
+  return out;
+}
+
+void writeReviewMarks(const fs::path& projectXml, const std::vector<ReviewMark>& marks) {
+  auto doc = loadForWriting(projectXml);
+  auto listNode = replaceReadList(doc.document_element(), "reviews");
+  for (const auto& m : marks) {
+    auto n = listNode.append_child("review");
+    n.append_attribute("uid") = m.uid.c_str();
+    n.append_attribute("reason") = m.reason.c_str();
+    n.append_attribute("rate") = formatGeneral(m.rate).c_str();
+  }
+  save(doc, projectXml);
+}
+
+bool reviewPending(const ReviewMark& mark, double currentRate) {
+  // An unset rate reads as the zero the mark was made with.
+  const double rate = currentRate == kNotSetDouble ? 0 : currentRate;
+  return rate == mark.rate;
 }
 
 }  // namespace varnok

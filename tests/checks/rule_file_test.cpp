@@ -103,7 +103,7 @@ TEST(RuleFile, WrittenFileReadsBack) {
 
 TEST(CheckRegistry, BuiltInsInOrderThenNumberedExpressions) {
   const auto& pairs = TCheckFactory::standard().pairs();
-  ASSERT_EQ(pairs.size(), static_cast<size_t>(kBuiltInCheckCount + 100));
+  ASSERT_EQ(pairs.size(), static_cast<size_t>(kBuiltInCheckCount + 100 + 1));
   const char* const expectedBuiltIns[] = {
       "JBXXTBZZJ", "FBFXFBMCCF", "FBFXFBMCKZ", "FBFXQDBMCD", "FBFXQDBMKZ", "FBFXQDBMCF", "FBFXQDMCKZ",
       "FBFXQDGCLISNULL", "FBFXQDGCLFZ", "FBFXQDJLDWISNULL", "FBFXDEBMKZ", "FBFXDEMCKZ", "FBFXDEDWKZ",
@@ -118,6 +118,7 @@ TEST(CheckRegistry, BuiltInsInOrderThenNumberedExpressions) {
   for (int i = 0; i < kBuiltInCheckCount; ++i) EXPECT_EQ(pairs[static_cast<size_t>(i)].first, expectedBuiltIns[i]) << i;
   for (int n = 1; n <= 100; ++n)
     EXPECT_EQ(pairs[static_cast<size_t>(kBuiltInCheckCount + n - 1)].first, "Expression" + std::to_string(n));
+  EXPECT_EQ(pairs.back().first, "FBFXQDXFH");
 }
 
 TEST(CheckRegistry, LookupIsExactAndNamesTheMissingType) {

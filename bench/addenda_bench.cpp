@@ -1,0 +1,114 @@
+// Comparing two tender bills against reading them: the comparison should cost at most twice the
+// reading of both files, and grow linearly with the bill.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "addenda/bill_compare.h"
+#include "tests/checks/sample_project.h"
+
+namespace fs = std::filesystem;
+using namespace varnok;
+
+namespace {
+
+template <typename F>
+double bestOf(int runs, F&& f) {
+  double best = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+    best = std::min(best, d.count());
+  }
+  return best;
+}
+
+// An interface file of `items` bills in sections of 50; `changed` makes every 100th bill differ
+// in one way or another, drops some and adds some, as an addendum does.
+void writeInterfaceFile(const fs::path& file, int items, bool changed) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project>\n"
+                    "<AttributeTable><AttributeItem GUID=\"{5A1E0000-0000-4000-8000-00000000B111}\"/></AttributeTable>\n"
+                    "<ConstructionTable><ConstrucTable><ConstrucTitle Name=\"建筑工程\">\n";
+  for (int i = 0; i < items; ++i) {
+    if (i % 50 == 0) xml += fmt::format("{}<ConstrucTitle Name=\"分部{}\">\n", i ? "</ConstrucTitle>" : "", i / 50 + 1);
+    const int kind = changed && i % 100 == 7 ? (i / 100) % 5 : -1;
+    if (kind == 0) continue;  // removed
+    xml += fmt::format(
+        "<ConstructList Type=\"8\" Code=\"5001{:08d}\" Name=\"清单项目{}\" FullCode=\"{}\" Unit=\"{}\" Quantity=\"{}\" "
+        "Variable=\"QD{}\"/>\n",
+        i, i, kind == 1 ? "新特征" : "项目特征描述", kind == 2 ? "t" : "m3", kind == 3 ? 11 + i % 7 : 10 + i % 7, i);
+    if (kind == 4) xml += fmt::format("<ConstructList Type=\"8\" Code=\"5009{:08d}\" Name=\"新增{}\" Unit=\"m3\" Quantity=\"5\" Variable=\"NEW{}\"/>\n", i, i, i);
+  }
+  xml += "</ConstrucTitle></ConstrucTitle></ConstrucTable></ConstructionTable>\n</Project>\n";
+  std::ofstream(file, std::ios::binary) << xml;
+}
+
+// A priced sub-project of `bills` bills, each with two norms, as a project folder.
+void writeProjectFolder(const fs::path& folder, int bills) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "ATemp.xml")
+      << "<bus><sprjs><sprj sprjguid=\"{00000000-0000-4000-8000-000000000001}\" qdguid=\"{5A1E0000-0000-4000-8000-00000000B111}\" "
+         "sprjname=\"一\" sprjfilename=\"a.dat\"/></sprjs></bus>";
+  TVnDataBase db(folder / "a.dat");
+  sample::fillSubProject(db, bills);
+  db.saveAll();
+}
+
+struct Measure {
+  double read, compare;
+  size_t rows;
+};
+
+template <typename Read>
+Measure measure(Read read) {
+  TenderBill a = read(0), b;  // once first, so the files are in the cache for every timed read
+  const double r = bestOf(3, [&] {
+    a = read(0);
+    b = read(1);
+  });
+  size_t rows = 0;
+  const double c = bestOf(7, [&] {
+    const auto cmp = compareTenderBills(a, b, false);
+    rows = a.itemCount() + b.itemCount();
+  });
+  return {r, c, rows};
+}
+
+void report(const char* what, const Measure& small, const Measure& large) {
+  fmt::print("{}: {} rows: read both {:.3f} s, compare {:.3f} s, compare/read {:.2f}\n", what, small.rows, small.read,
+             small.compare, small.compare / small.read);
+  fmt::print("{}: {} rows: read both {:.3f} s, compare {:.3f} s, compare/read {:.2f} (target at most 2)\n", what,
+             large.rows, large.read, large.compare, large.compare / large.read);
+  fmt::print("{}: twice the rows costs the comparison {:.2f}× (linear: 2); {:.2f} µs a row, then {:.2f} µs\n", what,
+             large.compare / small.compare, 1e6 * small.compare / static_cast<double>(small.rows),
+             1e6 * large.compare / static_cast<double>(large.rows));
+}
+
+}  // namespace
+
+int main() {
+  const fs::path dir = fs::temp_directory_path() / "varnok-addenda-bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path scratch = dir / "scratch";
+  Measure xml[2], folder[2];
+  const int sizes[2] = {10000, 20000};
+  for (int s = 0; s < 2; ++s) {
+    const int n = sizes[s];
+    writeInterfaceFile(dir / fmt::format("old{}.xml", n), n, false);
+    writeInterfaceFile(dir / fmt::format("new{}.xml", n), n, true);
+    xml[s] = measure([&](int i) { return readTenderBill(dir / fmt::format("{}{}.xml", i ? "new" : "old", n), scratch); });
+    writeProjectFolder(dir / fmt::format("p{}", n), n);
+    // The second bill is the same file: comparing identical bills is the comparison's worst case
+    // for pairing, since every row pairs.
+    folder[s] = measure([&](int) { return readTenderBill(dir / fmt::format("p{}", n), scratch); });
+  }
+  report("interface files", xml[0], xml[1]);
+  report("project folders", folder[0], folder[1]);
+  fs::remove_all(dir);
+  return 0;
+}
