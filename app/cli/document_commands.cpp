@@ -75,6 +75,10 @@ const RegisterCommands kDocumentCommands([](CLI::App& app, CliEnv& env) {
                    .string();
     else
       chosen = fs::absolute(chosen).string();
+    // A save dialog only offers folders that exist; the command line may name a new one.
+    std::error_code ec;
+    fs::create_directories(fs::path(chosen).parent_path(), ec);
+    if (ec) throw VarnokError(fmt::format("无法创建文件夹 {}：{}", fs::path(chosen).parent_path().string(), ec.message()));
     SaveAnswerUi answering(ui, chosen);
     const auto result = generateDocument(ctx, answering, *w, {documentAssembly(), {}, {}});
     keep(*w, ctx);
