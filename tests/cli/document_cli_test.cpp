@@ -138,6 +138,15 @@ TEST(DocumentCli, TenderAndBidDocumentsAreGeneratedBurntAndLookedAtByPreflight) 
   EXPECT_TRUE(r.has("标书文件: " + tbs.string())) << r.out;
   ASSERT_TRUE(fs::exists(tbs));
 
+  // The bid forms of the package the generation left beside the document, filled with the
+  // bidder's prices, assembled without opening it.
+  const fs::path bidPdf = bid.home() / "bid.pdf";
+  r = bid.ok("assemble '" + (bid.home() / "交付" / "青龙河投标.QX").string() + "' --out '" + bidPdf.string() + "'");
+  EXPECT_TRUE(r.has("\n1 表3-1 封面\n2 表3-2 投标总价\n")) << r.out;
+  const std::string bidText = test::runShell("pdftotext -layout '" + bidPdf.string() + "' -").out;
+  for (const char* printed : {"投标总价", "土方开挖", "13,000.00", "111,200.00"})
+    EXPECT_NE(bidText.find(printed), std::string::npos) << printed;
+
   r = bid.cli("preflight '" + tbs.string() + "' --tender '" + zbs.string() + "'");
   for (const char* point : {"[通过] 标书文件可打开", "[通过] 金额一致", "投标总价 111200，各单项工程合计 111200.00",
                             "[通过] 与招标文件一致\n    2个单项工程与招标文件一致"})
@@ -175,6 +184,7 @@ TEST(DocumentCli, PreflightAndBurnSayWhatIsWrong) {
       {"preflight '" + missing.string() + "'", "[未通过] 标书文件可打开\n    文件不存在：" + missing.string()},
       {"preflight '" + (inst.home() / "坏.zbs").string() + "'", "[未通过] 标书文件可打开\n    无法打开："},
       {"burn", "请给出要刻录的文件和刻录机(--device)。"},
+      {"assemble '" + missing.string() + "' --out x.pdf", "文件 " + missing.string() + " 不存在。"},
       {"burn x.zbs --device stdio:/dev/null/x.iso", "没有打开的工程：请先用 new 或 open。"},
   };
   for (const auto& c : cases) {
