@@ -85,10 +85,16 @@ std::vector<std::string> recorderNames() {
   if (!libs.ok()) return out;
   burn::burn_drive_info* list = nullptr;
   unsigned int count = 0;
-  if (burn::burn_drive_scan(&list, &count) <= 0) return out;
+  // The scan runs in a thread of the library and must be asked again until it is finished;
+  // leaving early let it run on into the next burn, which then wrote nothing and said it had.
+  int scanned = 0;
+  while ((scanned = burn::burn_drive_scan(&list, &count)) == 0) ::usleep(10000);
+  if (scanned < 0) return out;
   for (unsigned int i = 0; i < count; ++i) {
     char adr[BURN_DRIVE_ADR_LEN] = {0};
     if (burn::burn_drive_get_adr(&list[i], adr) > 0) out.emplace_back(adr);
+    // A scanned drive stays locked until it is given up; the burn acquires it again by name.
+    burn::burn_drive_info_forget(&list[i], 0);
   }
   burn::burn_drive_info_free(list);
   return out;

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "shell/encoding.h"
+#include "shell/safe_file.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -115,8 +116,7 @@ class BytesInput : public ZipWriter::Input {
 
 ZipWriter::ZipWriter(fs::path archive, ZipWriteOptions options)
     : archive_(std::move(archive)), options_(std::move(options)), buffer_(1 << 20) {
-  temp_ = archive_;
-  temp_ += fmt::format(".{}.part", ::getpid());
+  temp_ = partialName(archive_);
   out_ = std::fopen(temp_.c_str(), "wb");
   if (!out_) ioError("无法创建文件", temp_);
   std::setvbuf(out_, buffer_.data(), _IOFBF, buffer_.size());

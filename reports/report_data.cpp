@@ -7,6 +7,7 @@
 
 #include "shell/encoding.h"
 #include "shell/numbers.h"
+#include "shell/text_util.h"
 
 namespace varnok::reports {
 
@@ -250,28 +251,11 @@ class JsonReader {
 ReportData readDataJson(std::string_view json) { return JsonReader(json).document(); }
 
 namespace {
-std::string jsonText(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) out += fmt::format("\\u{:04x}", static_cast<int>(c));
-        else out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string jsonValue(const Value& v) {
   if (isNull(v)) return "null";
   if (const double* d = std::get_if<double>(&v)) return formatGeneral(*d);
   if (const bool* b = std::get_if<bool>(&v)) return *b ? "true" : "false";
-  return jsonText(toText(v));
+  return jsonQuote(toText(v));
 }
 }  // namespace
 
@@ -279,12 +263,12 @@ std::string writeDataJson(const ReportData& data) {
   std::string out = "{";
   bool firstTable = true;
   for (const auto& t : data.tables()) {
-    out += fmt::format("{}\n{}: [", firstTable ? "" : ",", jsonText(t->name()));
+    out += fmt::format("{}\n{}: [", firstTable ? "" : ",", jsonQuote(t->name()));
     firstTable = false;
     for (int r = 0; r < t->rowCount(); ++r) {
       out += r ? ",\n  {" : "\n  {";
       for (size_t f = 0; f < t->fields().size(); ++f)
-        out += fmt::format("{}{}: {}", f ? ", " : "", jsonText(t->fields()[f].name), jsonValue(t->get(r, static_cast<int>(f))));
+        out += fmt::format("{}{}: {}", f ? ", " : "", jsonQuote(t->fields()[f].name), jsonValue(t->get(r, static_cast<int>(f))));
       out += "}";
     }
     out += t->rowCount() ? "\n]" : "]";

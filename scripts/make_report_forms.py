@@ -237,10 +237,13 @@ def summary_cols(amount_title):
 
 
 def resource_cols(price_title, price_field, extra=()):
+    # The unit goes on its own line so that a narrow price column never breaks inside a word.
+    if "\n" not in price_title:
+        price_title = price_title.replace("（", "\n（", 1)
     cols = [Col("序号", 40, field("序号"), "haCenter"), Col("编码", 70, field("编码"), "haCenter"),
-            Col("材料名称", 150, field("材料名称")), Col("型号规格", 100, field("型号规格")),
-            Col("计量单位", 50, field("计量单位"), "haCenter"), Col("数量", 75, field("数量"), "haRight", fmt=MONEY),
-            Col(price_title, 80, field(price_field), "haRight", money=True)]
+            Col("材料名称", 130, field("材料名称")), Col("型号规格", 100, field("型号规格")),
+            Col("计量单位", 60, field("计量单位"), "haCenter"), Col("数量", 75, field("数量"), "haRight", fmt=MONEY),
+            Col(price_title, 90, field(price_field), "haRight", money=True)]
     cols += list(extra)
     cols.append(Col("备注", 70, field("备注")))
     return cols
@@ -347,8 +350,8 @@ def tender_forms():
         Col("型号规格", 140, field("型号规格")), Col("计量单位", 70, field("单位"), "haCenter"),
         Col("备注", 110, field("备注"))]))
     f["表2-11 招标人供应材料价格表"] = ("RCJ_JGCL", table_form("招标人供应材料价格表", [
-        Col("序号", 40, field("序号"), "haCenter"), Col("材料名称", 150, field("材料名称")),
-        Col("型号规格", 100, field("型号规格")), Col("计量单位", 50, field("计量单位"), "haCenter"),
+        Col("序号", 40, field("序号"), "haCenter"), Col("材料名称", 140, field("材料名称")),
+        Col("型号规格", 100, field("型号规格")), Col("计量单位", 60, field("计量单位"), "haCenter"),
         Col("供应价（元）", 85, field("供应单价"), "haRight", money=True), Col("供应条件", 110, field("供应条件")),
         Col("备注", 70, field("备注"))]))
     f["表2-12 招标人提供施工设施表"] = ("RCJ_JGJX", table_form("招标人提供施工设施表", [

@@ -1,6 +1,7 @@
 #include "shell/safe_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -129,6 +131,35 @@ void copyFileSafely(const std::filesystem::path& source, const std::filesystem::
       sink(buf.get(), static_cast<std::size_t>(n));
     }
   });
+}
+
+std::filesystem::path partialName(const std::filesystem::path& target) {
+  std::filesystem::path p = target;
+  p += fmt::format(".{}.part", ::getpid());
+  return p;
+}
+
+std::vector<std::filesystem::path> removeAbandonedParts(const std::filesystem::path& target) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> removed;
+  const std::string prefix = target.filename().string() + ".";
+  const std::string suffix = ".part";
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    // A process that still runs may be writing it; only the file of a finished one is left over.
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) removed.push_back(it->path());
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
 }
 
 }  // namespace varnok

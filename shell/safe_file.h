@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace varnok {
 
@@ -16,5 +17,13 @@ void writeFileSafely(const std::filesystem::path& target, const std::function<vo
 void writeFileSafely(const std::filesystem::path& target, std::string_view content);
 // Copies source over target the same way: target is either its old self or a whole copy.
 void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// The name a whole file (an archive, a joined PDF) is built under beside its target until it is
+// complete: the target's name, this process's id and ".part".
+std::filesystem::path partialName(const std::filesystem::path& target);
+// What a process killed while building target left beside it: every partialName of target whose
+// process no longer runs is removed; the names removed are returned so the caller can say so.
+std::vector<std::filesystem::path> removeAbandonedParts(const std::filesystem::path& target);
+inline constexpr const char* kAbandonedPartRemoved = "已删除上次中断时留下的未完成文件：";
 
 }  // namespace varnok

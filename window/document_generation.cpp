@@ -82,6 +82,7 @@ bool produce(AppContext& ctx, UiPort& ui, TfrmChild& window, const GenerationSer
   fs::remove(packed, ec);
   out.document = out.package;
   out.document.replace_extension(tender ? ".zbs" : ".tbs");
+  for (const fs::path& p : removeAbandonedParts(out.document)) ui.info(kAbandonedPartRemoved + p.filename().string(), "提示");
 
   if (!services.assemble) {
     out.failure = kAssemblyUnavailable;

@@ -32,10 +32,11 @@
 #include "shell/guid.h"
 #include "shell/ini_file.h"
 #include "shell/numbers.h"
+#include "shell/scratch_folder.h"
 #include "shell/silent_ui.h"
 #include "shell/text_util.h"
 #include "window/edit_rights.h"
-#include "data/ichild_d.h"
+#include "window/headless_child.h"
 
 extern char** environ;
 
@@ -43,29 +44,9 @@ namespace varnok {
 namespace fs = std::filesystem;
 namespace {
 
-// A private folder removed with everything in it when the look is over.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "varnok-preflight-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw VarnokError("无法创建临时文件夹");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 // A packaged project opened read-only for the look: its project data and sub-projects, and the
 // project-window answers the checks ask for.
-class PackagedProject : public IChildD, public SubProjectHost {
+class PackagedProject : public HeadlessChild, public SubProjectHost {
  public:
   explicit PackagedProject(fs::path folder) : folder_(std::move(folder)), xml_(folder_ / kProjectXmlName) {
     xml_.loadAll();
@@ -73,23 +54,11 @@ class PackagedProject : public IChildD, public SubProjectHost {
   }
   fs::path workDir() const override { return folder_; }
   std::string defaultSubProjectName() const override { return "单项工程"; }
-  void CommitGrids(bool, const ChildProgressFn&) override {}
-  int RefreshGrids() override { return 0; }
-  std::string GetBidStatement(bool) override { return {}; }
-  std::string GetTenderStatement(bool) override { return {}; }
   std::string GetConstructionArea() override { return rate("施工地区"); }
   std::string GetProjectCategory() override { return rate("工程类别"); }
   std::string GetProjectNature() override { return rate("工程性质"); }
   std::string GetBidderName() override { return basicInfo("JBXX_TB_TBR"); }
   std::string GetProjectName() override { return basicInfo("JBXX_GCSX_GCMC"); }
-  bool CheckRequiredInfo() override { return true; }
-  int LocateRow(int, const std::string&, int) override { return 0; }
-  void SetJZGCMainItem(const std::string&, bool) override {}
-  void SetJDGCMainItem(const std::string&, bool) override {}
-  void SetJSGCMainItem(const std::string&, bool) override {}
-  void SetCSXMMainItem(const std::string&, bool) override {}
-  void SetZYCLEvaluated(const std::string&, bool) override {}
-  bool CheckFeeChoices() override { return true; }
 
   std::string basicInfo(const std::string& variable) const {
     const auto& info = xml_.basicInfo();
@@ -304,7 +273,7 @@ std::string pdfTextOf(const fs::path& pdf) {
 
 PreflightReport preflightDocument(const AppContext& ctx, const fs::path& document, const PreflightOptions& options) {
   PreflightReport report;
-  ScratchFolder scratch;
+  ScratchFolder scratch("varnok-preflight");
   const fs::path opened = scratch.path() / "document";
   const bool bid = !ctx.setInfo.IsTender;
 

@@ -17,7 +17,7 @@
 #include "shell/folders.h"
 #include "shell/numbers.h"
 #include "shell/text_util.h"
-#include "data/ichild_d.h"
+#include "window/headless_child.h"
 #include "window/project_checks.h"
 
 namespace varnok::cli {
@@ -43,7 +43,7 @@ class QuietUi : public SilentUi {
 
 // The open project as the checks see it, without a window: its sub-projects, its project-level
 // basic information and the three selections given on the command line.
-class HeadlessProject : public IChildD, public SubProjectHost {
+class HeadlessProject : public HeadlessChild, public SubProjectHost {
  public:
   HeadlessProject(fs::path workDir, std::string area, std::string category, std::string nature)
       : workDir_(std::move(workDir)),
@@ -62,22 +62,11 @@ class HeadlessProject : public IChildD, public SubProjectHost {
     if (!save) return;
     for (auto& s : subProjects_) s->database().saveAll(progress);
   }
-  int RefreshGrids() override { return 0; }
-  std::string GetBidStatement(bool) override { return {}; }
-  std::string GetTenderStatement(bool) override { return {}; }
   std::string GetConstructionArea() override { return area_; }
   std::string GetProjectCategory() override { return category_; }
   std::string GetProjectNature() override { return nature_; }
   std::string GetBidderName() override { return lastContent("投标人名称"); }
   std::string GetProjectName() override { return lastContent("工程名称"); }
-  bool CheckRequiredInfo() override { return true; }
-  int LocateRow(int, const std::string&, int) override { return 0; }
-  void SetJZGCMainItem(const std::string&, bool) override {}
-  void SetJDGCMainItem(const std::string&, bool) override {}
-  void SetJSGCMainItem(const std::string&, bool) override {}
-  void SetCSXMMainItem(const std::string&, bool) override {}
-  void SetZYCLEvaluated(const std::string&, bool) override {}
-  bool CheckFeeChoices() override { return true; }
 
   CheckProject binding() {
     CheckProject p;

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include "package/attribute_file.h"
+#include "package/working_folder.h"
 #include "shell/dialog_rules.h"
 #include "shell/errors.h"
+#include "shell/folders.h"
 #include "shell/ini_file.h"
 #include "shell/numbers.h"
 #include "shell/text_util.h"
@@ -78,6 +80,50 @@ NavNode& subProjectNode(TfrmChild& w, int number) {
   auto* node = w.tree().subProjectNode(number - 1);
   if (!node) throw VarnokError(fmt::format("没有第 {} 个单项工程。", number));
   return *node;
+}
+
+CommandProject::CommandProject(const AppContext& context, const std::string& project, bool tender, bool bid,
+                               UiPort& ui)
+    : ctx(context) {
+  if (tender || bid) ctx.setInfo.IsTender = tender;
+  if (project.empty()) {
+    window = resume(ctx, ui, cliHooks(ui));
+    return;
+  }
+  source = fs::absolute(project);
+  std::error_code ec;
+  sourceIsFolder = fs::is_directory(source, ec);
+  if (!sourceIsFolder && !fs::is_regular_file(source, ec)) throw VarnokError(fmt::format("文件 {} 不存在。", source.string()));
+  scratch.emplace();
+  ctx.folders.projectDir = scratch->path();
+  ctx.folders.workDir = scratch->path() / "Temp";
+  if (sourceIsFolder) {
+    if (!copyFolderTree(source, ctx.folders.workDir))
+      throw VarnokError(fmt::format("无法复制工程文件夹 {}。", source.string()));
+  } else if (std::string error; !unpackPackage(source, ctx.folders.workDir, "", &error)) {
+    throw VarnokError(fmt::format("无法打开工程文件 {}：{}", source.string(), error));
+  }
+  TPrjAttri attri;
+  attri.ProjectName = source.stem().string();
+  readAttributeFile(ctx.folders.workDir / kAttributeFileName, attri);
+  readInfoIni(ctx.folders.workDir, attri);
+  window = openWindow(ctx, ui, attri, source.stem().string(), false, cliHooks(ui));
+}
+
+void CommandProject::select(int number) { window->focusNode(&subProjectNode(*window, number)); }
+
+void CommandProject::save() {
+  if (!scratch) {
+    keep(*window, ctx);
+    return;
+  }
+  window->writeWorkingFolder();
+  if (sourceIsFolder) {
+    fs::copy(ctx.folders.workDir, source, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    return;
+  }
+  const auto packed = packWorkingFolder(ctx.folders.workDir, source, "", ctx.setInfo.IsTender, ctx.settings);
+  if (!packed.ok) throw VarnokError("压缩文件失败：" + packed.error);
 }
 
 }  // namespace varnok::cli

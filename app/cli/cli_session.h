@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/installation.h"
+#include "shell/scratch_folder.h"
 #include "shell/ui_port.h"
 #include "window/project_session.h"
 
@@ -26,6 +27,21 @@ std::unique_ptr<TfrmChild> openWindow(AppContext& ctx, UiPort& ui, const TPrjAtt
 std::unique_ptr<TfrmChild> resume(AppContext& ctx, UiPort& ui, SessionHooks hooks);
 // Everything the command changed goes into the working folder, ready for the next command.
 void keep(TfrmChild& w, AppContext& ctx);
+
+// The window a command works in: the open project, or a project folder or package given on the
+// command line, worked on in a scratch copy (its own ProjectDir) and written back on save().
+struct CommandProject {
+  AppContext ctx;
+  std::optional<ScratchFolder> scratch;
+  std::filesystem::path source;
+  bool sourceIsFolder = false;
+  std::unique_ptr<TfrmChild> window;
+
+  // tender/bid: the mode to work in whatever the installation's (neither: the installation's).
+  CommandProject(const AppContext& context, const std::string& project, bool tender, bool bid, UiPort& ui);
+  void select(int number);
+  void save();
+};
 
 // A sub-project as the user counts them, from 1.
 int subProjectNumber(const std::string& text);

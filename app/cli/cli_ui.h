@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 
 #include "shell/ui_port.h"
 
@@ -35,6 +36,46 @@ class CliUi : public UiPort {
  private:
   std::string answer_;
   int position_ = 0;
+};
+
+// Another port with the file dialogs answered by the paths a command was given: the open and
+// folder dialogs by what is to be read, the save dialog by what is to be written (empty: cancel).
+class AnsweringUi : public UiPort {
+ public:
+  struct Answers {
+    std::string openFile, saveFile, folder;
+  };
+  AnsweringUi(UiPort& inner, Answers answers) : inner_(inner), answers_(std::move(answers)) {}
+  void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
+  void warn(const std::string& t, const std::string& c) override { inner_.warn(t, c); }
+  DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
+  DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
+  DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {
+    return inner_.askYesNoCancel(t, c);
+  }
+  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override {
+    return answers_.openFile;
+  }
+  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&,
+                             const std::string&) override {
+    return answers_.saveFile;
+  }
+  std::string chooseFolder(const std::string&, const std::string&) override { return answers_.folder; }
+  void busyShow(const std::string& t, int m) override { inner_.busyShow(t, m); }
+  void busySetTitle(const std::string& t) override { inner_.busySetTitle(t); }
+  void busyStep(int n) override { inner_.busyStep(n); }
+  void busyClose() override { inner_.busyClose(); }
+  void progressCreate(const std::string& c) override { inner_.progressCreate(c); }
+  void progressStart(int n) override { inner_.progressStart(n); }
+  void progressSetPosition(int n) override { inner_.progressSetPosition(n); }
+  void progressSetCaption(const std::string& t) override { inner_.progressSetCaption(t); }
+  int progressPosition() const override { return inner_.progressPosition(); }
+  void progressClose() override { inner_.progressClose(); }
+  void processEvents() override { inner_.processEvents(); }
+
+ private:
+  UiPort& inner_;
+  Answers answers_;
 };
 
 }  // namespace varnok::cli

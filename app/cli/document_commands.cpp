@@ -3,6 +3,7 @@
 
 #include "cli_registry.h"
 #include "cli_session.h"
+#include "cli_ui.h"
 #include "shell/dialog_rules.h"
 #include "shell/errors.h"
 #include "package/disc_burner.h"
@@ -17,40 +18,6 @@ namespace varnok::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The generation's save dialog answers with the path the command was given.
-class SaveAnswerUi : public UiPort {
- public:
-  SaveAnswerUi(UiPort& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
-  void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
-  void warn(const std::string& t, const std::string& c) override { inner_.warn(t, c); }
-  DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
-  DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
-  DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {
-    return inner_.askYesNoCancel(t, c);
-  }
-  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&,
-                             const std::string&) override {
-    return path_;
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return {}; }
-  void busyShow(const std::string& t, int m) override { inner_.busyShow(t, m); }
-  void busySetTitle(const std::string& t) override { inner_.busySetTitle(t); }
-  void busyStep(int n) override { inner_.busyStep(n); }
-  void busyClose() override { inner_.busyClose(); }
-  void progressCreate(const std::string& c) override { inner_.progressCreate(c); }
-  void progressStart(int n) override { inner_.progressStart(n); }
-  void progressSetPosition(int n) override { inner_.progressSetPosition(n); }
-  void progressSetCaption(const std::string& t) override { inner_.progressSetCaption(t); }
-  int progressPosition() const override { return inner_.progressPosition(); }
-  void progressClose() override { inner_.progressClose(); }
-  void processEvents() override { inner_.processEvents(); }
-
- private:
-  UiPort& inner_;
-  std::string path_;
-};
 
 // The report assembly of the reports subsystem.
 DocumentAssemblyFn documentAssembly() {
@@ -75,7 +42,11 @@ const RegisterCommands kDocumentCommands([](CLI::App& app, CliEnv& env) {
                    .string();
     else
       chosen = fs::absolute(chosen).string();
-    SaveAnswerUi answering(ui, chosen);
+    // A save dialog only offers folders that exist; the command line may name a new one.
+    std::error_code ec;
+    fs::create_directories(fs::path(chosen).parent_path(), ec);
+    if (ec) throw VarnokError(fmt::format("无法创建文件夹 {}：{}", fs::path(chosen).parent_path().string(), ec.message()));
+    AnsweringUi answering(ui, {"", chosen, ""});
     const auto result = generateDocument(ctx, answering, *w, {documentAssembly(), {}, {}});
     keep(*w, ctx);
     if (result.started) fmt::print("工程文件: {}\n", result.package.string());

@@ -155,30 +155,38 @@ const RegisterCommands kReportCatalogueCommands([](CLI::App& app, CliEnv& env) {
   });
 
   auto* assemble = app.add_subcommand("assemble", "the whole document PDF with its outline, as the generation builds it");
+  auto* project = &env.keep();
+  auto* asTender = &env.keepFlag();
+  auto* asBid = &env.keepFlag();
+  assemble->add_option("PROJECT", *project, "project working folder or package (default: the open project)");
   assemble->add_option("--out", *out, "the PDF to write")->required();
   assemble->add_option("--fixed-date", *fixedDate, "PDF date such as D:20240101000000Z: same input, same bytes");
+  assemble->add_flag("--tender", *asTender, "the tender document whatever the installation's mode");
+  assemble->add_flag("--bid", *asBid, "the bid document whatever the installation's mode");
   assemble->callback([=, &env] {
-    AppContext ctx = env.context();
-    auto w = resume(ctx, env.ui(), cliHooks(env.ui()));
-    w->CommitGrids(false, {});
+    CommandProject target(env.context(), *project, *asTender, *asBid, env.ui());
+    TfrmChild& w = *target.window;
+    w.CommitGrids(false, {});
     std::vector<TSPrjData*> subs;
-    for (auto& s : w->subProjects()) subs.push_back(s.get());
-    const fs::path documentName = w->fileName().empty() ? fs::path("工程") : fs::path(w->fileName()).filename();
+    for (auto& s : w.subProjects()) subs.push_back(s.get());
+    const fs::path documentName = w.fileName().empty() ? fs::path("工程") : fs::path(w.fileName()).filename();
     AssemblyOptions options;
     options.fixedDate = *fixedDate;
-    const fs::path pdf = assembleDocument(ctx, env.ui(), *w, subs, w->projectXml(), documentName, options);
+    const fs::path pdf = assembleDocument(target.ctx, env.ui(), w, subs, w.projectXml(), documentName, options);
     if (pdf.empty()) throw VarnokError("文档 PDF 未能生成。");
-    fs::copy_file(pdf, *out, fs::copy_options::overwrite_existing);
+    const fs::path written = fs::absolute(*out);
     std::error_code ec;
+    fs::create_directories(written.parent_path(), ec);
+    fs::copy_file(pdf, written, fs::copy_options::overwrite_existing);
     fs::remove(pdf, ec);
-    fmt::print("{} 页\n", pdfPageCount(*out));
+    fmt::print("{} 页\n", pdfPageCount(written));
     std::function<void(const std::vector<OutlineEntry>&, int)> show = [&](const auto& items, int level) {
       for (const auto& e : items) {
         fmt::print("{}{} {}\n", std::string(static_cast<size_t>(level) * 2, ' '), e.page, e.title);
         show(e.children, level + 1);
       }
     };
-    show(readOutline(*out), 0);
+    show(readOutline(written), 0);
   });
 });
 

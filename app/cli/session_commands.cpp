@@ -9,6 +9,7 @@
 
 #include "cli_registry.h"
 #include "cli_session.h"
+#include "cli_ui.h"
 #include "service_commands.h"
 #include "scratch_folder.h"
 #include "exchange/interface_commands.h"
@@ -28,42 +29,6 @@ namespace varnok::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Questions go to the command line's port; the file and folder dialogs take the paths the
-// command was given.
-class AnsweringUi : public UiPort {
- public:
-  AnsweringUi(UiPort& inner, std::string file, std::string folder)
-      : inner_(inner), file_(std::move(file)), folder_(std::move(folder)) {}
-  void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
-  void warn(const std::string& t, const std::string& c) override { inner_.warn(t, c); }
-  DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
-  DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
-  DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {
-    return inner_.askYesNoCancel(t, c);
-  }
-  std::string chooseOpenFile(const std::string&, const std::string&, const std::string&) override { return file_; }
-  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&,
-                             const std::string&) override {
-    return {};  // never the file given: it is read, not written
-  }
-  std::string chooseFolder(const std::string&, const std::string&) override { return folder_; }
-  void busyShow(const std::string& t, int m) override { inner_.busyShow(t, m); }
-  void busySetTitle(const std::string& t) override { inner_.busySetTitle(t); }
-  void busyStep(int n) override { inner_.busyStep(n); }
-  void busyClose() override { inner_.busyClose(); }
-  void progressCreate(const std::string& c) override { inner_.progressCreate(c); }
-  void progressStart(int n) override { inner_.progressStart(n); }
-  void progressSetPosition(int n) override { inner_.progressSetPosition(n); }
-  void progressSetCaption(const std::string& t) override { inner_.progressSetCaption(t); }
-  int progressPosition() const override { return inner_.progressPosition(); }
-  void progressClose() override { inner_.progressClose(); }
-  void processEvents() override { inner_.processEvents(); }
-
- private:
-  UiPort& inner_;
-  std::string file_, folder_;
-};
 
 // The package import of Open, as the main frame does it, with the password from the command line.
 // The frame owns the window it opened; none when the package was not opened.
@@ -104,60 +69,6 @@ void startNewProject(AppContext& ctx) {
   clearFolder(ctx.folders.projectDir);
   ctx.folders.prepare();
 }
-
-// The window an interface command works in: the open project, or a project folder or package
-// given on the command line, worked on in a scratch copy and written back afterwards.
-struct ExchangeTarget {
-  AppContext ctx;
-  std::optional<ScratchFolder> scratch;
-  fs::path source;
-  bool sourceIsFolder = false;
-  std::unique_ptr<TfrmChild> window;
-
-  ExchangeTarget(CliEnv& env, const std::string& project, bool tender, bool bid, UiPort& ui) : ctx(env.context()) {
-    if (tender || bid) ctx.setInfo.IsTender = tender;
-    if (project.empty()) {
-      window = resume(ctx, ui, cliHooks(ui));
-      return;
-    }
-    source = fs::absolute(project);
-    std::error_code ec;
-    sourceIsFolder = fs::is_directory(source, ec);
-    if (!sourceIsFolder && !fs::is_regular_file(source, ec))
-      throw VarnokError(fmt::format("文件 {} 不存在。", source.string()));
-    scratch.emplace();
-    ctx.folders.projectDir = scratch->path();
-    ctx.folders.workDir = scratch->path() / "Temp";
-    if (sourceIsFolder) {
-      if (!copyFolderTree(source, ctx.folders.workDir))
-        throw VarnokError(fmt::format("无法复制工程文件夹 {}。", source.string()));
-    } else if (std::string error; !unpackPackage(source, ctx.folders.workDir, "", &error)) {
-      throw VarnokError(fmt::format("无法打开工程文件 {}：{}", source.string(), error));
-    }
-    TPrjAttri attri;
-    attri.ProjectName = source.stem().string();
-    readAttributeFile(ctx.folders.workDir / kAttributeFileName, attri);
-    readInfoIni(ctx.folders.workDir, attri);
-    window = openWindow(ctx, ui, attri, source.stem().string(), false, cliHooks(ui));
-  }
-
-  void select(int number) { window->focusNode(&subProjectNode(*window, number)); }
-
-  // Writes the project back where it came from.
-  void save() {
-    if (!scratch) {
-      keep(*window, ctx);
-      return;
-    }
-    window->writeWorkingFolder();
-    if (sourceIsFolder) {
-      fs::copy(ctx.folders.workDir, source, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-      return;
-    }
-    const auto packed = packWorkingFolder(ctx.folders.workDir, source, "", ctx.setInfo.IsTender, ctx.settings);
-    if (!packed.ok) throw VarnokError("压缩文件失败：" + packed.error);
-  }
-};
 
 void printSubProjects(TfrmChild& w) {
   for (int i = 0; i < w.subProjectCount(); ++i) fmt::print("{}. {}\n", i + 1, w.subProject(i).name());
@@ -410,8 +321,8 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
   imp->add_flag("--bid", *impBid, "bid mode whatever the installation's mode");
   imp->callback([&env, impIndex, impTender, impBid] {
     const std::string project = impArgs.size() == 2 ? impArgs[0] : "";
-    AnsweringUi ui(env.ui(), fs::absolute(impArgs.back()).string(), "");
-    ExchangeTarget target(env, project, *impTender, *impBid, ui);
+    AnsweringUi ui(env.ui(), {fs::absolute(impArgs.back()).string(), "", ""});
+    CommandProject target(env.context(), project, *impTender, *impBid, ui);
     target.select(subProjectNumber(*impIndex));
     const auto report = runImportCommand(*target.window);
     if (!report) throw VarnokError("未导入标准接口数据。");
@@ -432,8 +343,8 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
   exp->add_flag("--bid", *expBid, "bid mode whatever the installation's mode");
   exp->callback([&env, expProject, expOut, expIndex, expTender, expBid] {
     fs::create_directories(*expOut);
-    AnsweringUi ui(env.ui(), "", fs::absolute(*expOut).string());
-    ExchangeTarget target(env, *expProject, *expTender, *expBid, ui);
+    AnsweringUi ui(env.ui(), {"", "", fs::absolute(*expOut).string()});
+    CommandProject target(env.context(), *expProject, *expTender, *expBid, ui);
     target.select(expIndex->empty() ? 1 : subProjectNumber(*expIndex));
     const auto report = runExportCommand(*target.window);
     if (!report) throw VarnokError("未导出标准接口数据。");

@@ -11,6 +11,7 @@
 #include "reports/report_catalogue.h"
 #include "shell/encoding.h"
 #include "shell/folders.h"
+#include "shell/safe_file.h"
 #include "shell/numbers.h"
 #include "shell/text_util.h"
 #include "data/ichild_d.h"
@@ -265,6 +266,8 @@ fs::path TPrintReport::assemble(const fs::path& documentPath) {
 
 bool TPrintReport::assembleInto(const fs::path& output) {
   const AppContext& app = env_.app;
+  for (const fs::path& p : removeAbandonedParts(output))
+    env_.ui.info(kAbandonedPartRemoved + p.filename().string(), "提示");
   env_.production.reset();
   buildOtherSpecialtyPdf(false, ReportMode::VirtualPrint);
   env_.production.ensureFolders();
@@ -329,7 +332,7 @@ bool TPrintReport::assembleInto(const fs::path& output) {
   const std::vector<fs::path> files = env_.production.files();
   // Everything is built beside the output under a temporary name and only renamed at the end, so a
   // failure never leaves a half-written document where the PDF should be.
-  const fs::path work = output.parent_path() / (output.filename().string() + ".part");
+  const fs::path work = partialName(output);
   struct Drop {
     fs::path p;
     ~Drop() {

@@ -209,15 +209,23 @@ void stampPdf(const fs::path& file, const fs::path& stamp) {
   writeSafely(*pdf, file);
 }
 
+namespace {
+// The document information dictionary, made when the file has none.
+QPDFObjectHandle documentInfo(QPDF& pdf) {
+  QPDFObjectHandle trailer = pdf.getTrailer();
+  QPDFObjectHandle info = trailer.getKey("/Info");
+  if (!info.isDictionary()) {
+    info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    trailer.replaceKey("/Info", info);
+  }
+  return info;
+}
+}  // namespace
+
 void makeDeterministic(const fs::path& file, const std::string& date) {
   auto pdf = open(file);
   try {
-    QPDFObjectHandle trailer = pdf->getTrailer();
-    QPDFObjectHandle info = trailer.getKey("/Info");
-    if (!info.isDictionary()) {
-      info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-      trailer.replaceKey("/Info", info);
-    }
+    QPDFObjectHandle info = documentInfo(*pdf);
     info.replaceKey("/CreationDate", QPDFObjectHandle::newString(date));
     info.replaceKey("/ModDate", QPDFObjectHandle::newString(date));
   } catch (const std::exception& e) {
@@ -230,13 +238,8 @@ void setDocumentInfo(const fs::path& file, const std::string& title, const std::
                      const std::string& date) {
   auto pdf = open(file);
   try {
-    QPDFObjectHandle trailer = pdf->getTrailer();
-    QPDFObjectHandle info = trailer.getKey("/Info");
-    if (!info.isDictionary()) {
-      info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-      trailer.replaceKey("/Info", info);
-    }
-    trailer.removeKey("/ID");  // an ID carried from an earlier write would differ from run to run
+    QPDFObjectHandle info = documentInfo(*pdf);
+    pdf->getTrailer().removeKey("/ID");  // an ID carried from an earlier write would differ from run to run
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
     info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(author));
     if (!date.empty()) {

@@ -60,7 +60,10 @@ TEST(JolietLabel, CutToSixteenCharacters) {
 
 TEST(DiscBurner, TwoBurnsToOneImageGiveTwoSessions) {
   TempDir dir;
-  writeBytes(dir / "引水工程.zbs", "first document");
+  // Larger than the image's system area, so that the file's data must really be written.
+  std::string firstBytes(300 * 1024, '\0');
+  for (std::size_t i = 0; i < firstBytes.size(); ++i) firstBytes[i] = static_cast<char>('a' + i % 26);
+  writeBytes(dir / "引水工程.zbs", firstBytes);
   writeBytes(dir / "second.tbs", "second document");
   const std::string device = std::string(kImageTargetPrefix) + (dir / "disc.iso").string();
 
@@ -72,6 +75,8 @@ TEST(DiscBurner, TwoBurnsToOneImageGiveTwoSessions) {
     lastSector = s;
     lastTotal = t;
   };
+  // The burn dialog lists the recorders before anything is burnt.
+  (void)recorderNames();
   const auto first = burnSession({device, "引水工程", {dir / "引水工程.zbs"}}, events);
   ASSERT_EQ(first.outcome, BurnOutcome::Written) << first.error;
   EXPECT_EQ(lastSector, lastTotal);
@@ -88,7 +93,8 @@ TEST(DiscBurner, TwoBurnsToOneImageGiveTwoSessions) {
   const std::string listing = run("7z l '" + iso + "' 2>&1");
   EXPECT_NE(listing.find("引水工程.zbs"), std::string::npos) << listing;
   EXPECT_NE(listing.find("second.tbs"), std::string::npos) << listing;
-  EXPECT_EQ(run("cd '" + dir.path().string() + "' && 7z e -so '" + iso + "' 引水工程.zbs 2>/dev/null"), "first document");
+  EXPECT_TRUE(run("cd '" + dir.path().string() + "' && 7z e -so '" + iso + "' 引水工程.zbs 2>/dev/null") == firstBytes)
+      << "the first session's document is not whole";
   EXPECT_EQ(jolietVolumeId(readBytes(dir / "disc.iso")), "投标公司{0F1E2D3C-4B");
 }
 

@@ -8,6 +8,7 @@
 #include "reports/batch_print.h"
 #include "reports/report_catalogue.h"
 #include "reports/render/qt_report_device.h"
+#include "shell/safe_file.h"
 #include "support/null_child.h"
 #include "support/scripted_ui.h"
 #include "support/shell_run.h"
@@ -240,6 +241,17 @@ TEST_F(Batch, SpecialtyPdfsJoinAfterTheDocument) {
   EXPECT_EQ(readOutline(pdf).size(), 4u);  // 表3-1, 表3-2 and the two sub-projects
 }
 
+TEST_F(Batch, PartialPdfOfAKilledAssemblyIsRemovedAndNamed) {
+  const std::string abandoned = "doc.PDF." + std::to_string(test::finishedProcessId()) + ".part";
+  test::writeBytes(app.folders.projectDir / abandoned, "%PDF-1.4 half");
+  TPrintReport b = batch();
+  ASSERT_FALSE(b.assemble("doc.tbs").empty());
+  EXPECT_FALSE(fs::exists(app.folders.projectDir / abandoned));
+  const auto m = ui.messages();
+  ASSERT_FALSE(m.empty());
+  EXPECT_EQ(m.front(), std::string(kAbandonedPartRemoved) + abandoned);
+}
+
 TEST_F(Batch, FailedMergeLeavesNoDocument) {
   // No form renders: every descriptor names an unknown token.
   for (const auto& e : fs::directory_iterator(app.folders.exeDir / kBidReportFolder))
@@ -252,7 +264,7 @@ TEST_F(Batch, FailedMergeLeavesNoDocument) {
   EXPECT_EQ(m.front(), "表3-1 封面.fr3报表数据集不存在！");
   EXPECT_EQ(m.back(), "合并PDF失败，请重试！");
   EXPECT_EQ(test::readBytes(app.folders.projectDir / "doc.PDF"), "old");
-  EXPECT_FALSE(fs::exists(app.folders.projectDir / "doc.PDF.part"));
+  EXPECT_FALSE(fs::exists(partialName(app.folders.projectDir / "doc.PDF")));
 }
 
 }  // namespace

@@ -1,30 +1,9 @@
 #pragma once
-#include <string>
-
-#include "data/ichild_d.h"
+#include "window/headless_child.h"
 
 namespace varnok::test {
 
 // A project window that answers every call with nothing; fakes override what their test watches.
-class NullChild : public IChildD {
- public:
-  void CommitGrids(bool, const ChildProgressFn&) override {}
-  int RefreshGrids() override { return 0; }
-  std::string GetBidStatement(bool) override { return {}; }
-  std::string GetTenderStatement(bool) override { return {}; }
-  std::string GetConstructionArea() override { return {}; }
-  std::string GetProjectCategory() override { return {}; }
-  std::string GetProjectNature() override { return {}; }
-  std::string GetBidderName() override { return {}; }
-  std::string GetProjectName() override { return {}; }
-  bool CheckRequiredInfo() override { return true; }
-  int LocateRow(int, const std::string&, int) override { return 0; }
-  void SetJZGCMainItem(const std::string&, bool) override {}
-  void SetJDGCMainItem(const std::string&, bool) override {}
-  void SetJSGCMainItem(const std::string&, bool) override {}
-  void SetCSXMMainItem(const std::string&, bool) override {}
-  void SetZYCLEvaluated(const std::string&, bool) override {}
-  bool CheckFeeChoices() override { return true; }
-};
+using NullChild = HeadlessChild;
 
 }  // namespace varnok::test

@@ -13,4 +13,7 @@ struct ShellRun {
 // Runs a command line through the shell and collects what it prints.
 ShellRun runShell(const std::string& command);
 
+// The id of a process that has run and ended, for files such a process left behind.
+int finishedProcessId();
+
 }  // namespace varnok::test

@@ -13,6 +13,8 @@
 #include "package/zip_reader.h"
 #include "session_test_support.h"
 #include "shell/archive_passwords.h"
+#include "shell/safe_file.h"
+#include "support/shell_run.h"
 #include "support/tiny_pdf.h"
 #include "window/document_generation.h"
 #include "window/document_preflight.h"
@@ -241,6 +243,25 @@ TEST_F(Generation, CancelledSaveDialogChangesNothing) {
   EXPECT_EQ(assemblies, 0);
   EXPECT_TRUE(s.attributes().DocumentLabel.empty());
   EXPECT_TRUE(ui.messages().empty());
+}
+
+// A process killed while writing the document left its partial archive beside it: the next run
+// removes it and says so; a partial file of a process that still runs is not touched.
+TEST_F(Generation, PartialArchiveOfAKilledRunIsRemovedAndNamed) {
+  tenderProject();
+  const fs::path document = documentIn(true);
+  fs::create_directories(document.parent_path());
+  const std::string abandoned = document.filename().string() + "." + std::to_string(finishedProcessId()) + ".part";
+  const std::string running = document.filename().string() + ".1.part";
+  writeBytes(document.parent_path() / abandoned, "half an archive");
+  writeBytes(document.parent_path() / running, "being written");
+  const auto out = generate(document);
+  ASSERT_TRUE(out.produced) << out.failure;
+  EXPECT_FALSE(fs::exists(document.parent_path() / abandoned));
+  EXPECT_TRUE(fs::exists(document.parent_path() / running));
+  const auto m = ui.messages();
+  EXPECT_NE(std::find(m.begin(), m.end(), std::string(kAbandonedPartRemoved) + abandoned), m.end())
+      << ::testing::PrintToString(m);
 }
 
 // Faults: each leaves the previous document of the same name whole, the package in place, the

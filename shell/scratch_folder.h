@@ -1,0 +1,33 @@
+#pragma once
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "shell/errors.h"
+
+namespace varnok {
+
+// A private folder of this process (a project a command works on, a document being looked at, the
+// PDFs of one assembly), removed with its contents when the work is over.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix = "varnok-cli") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw VarnokError("无法创建临时文件夹。");
+    path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace varnok
