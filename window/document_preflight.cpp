@@ -32,6 +32,7 @@
 #include "shell/guid.h"
 #include "shell/ini_file.h"
 #include "shell/numbers.h"
+#include "shell/scratch_folder.h"
 #include "shell/silent_ui.h"
 #include "shell/text_util.h"
 #include "window/edit_rights.h"
@@ -42,26 +43,6 @@ extern char** environ;
 namespace varnok {
 namespace fs = std::filesystem;
 namespace {
-
-// A private folder removed with everything in it when the look is over.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "varnok-preflight-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw VarnokError("无法创建临时文件夹");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // A packaged project opened read-only for the look: its project data and sub-projects, and the
 // project-window answers the checks ask for.
@@ -304,7 +285,7 @@ std::string pdfTextOf(const fs::path& pdf) {
 
 PreflightReport preflightDocument(const AppContext& ctx, const fs::path& document, const PreflightOptions& options) {
   PreflightReport report;
-  ScratchFolder scratch;
+  ScratchFolder scratch("varnok-preflight");
   const fs::path opened = scratch.path() / "document";
   const bool bid = !ctx.setInfo.IsTender;
 

@@ -1,32 +1,12 @@
 #pragma once
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
-#include <system_error>
-
-#include "shell/errors.h"
+#include "shell/scratch_folder.h"
 
 namespace varnok::cli {
 
 // A private folder for a project a command works on, removed with its contents when the command ends.
-class ScratchFolder {
+class ScratchFolder : public varnok::ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnok-cli-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw VarnokError("无法创建临时文件夹。");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  ScratchFolder() : varnok::ScratchFolder("varnok-cli") {}
 };
 
 }  // namespace varnok::cli
