@@ -95,6 +95,8 @@ CheckWindow::CheckWindow(TCheckWindowModel& model, UiPort& ui, CheckWindowHooks 
                                      QStringLiteral("填报值"), QStringLiteral("计算值"), QStringLiteral("MustRepear"),
                                      QStringLiteral("shuju"), QStringLiteral("module"), QStringLiteral("sprjid")});
   for (int c : {ColTableId, ColCheckName, ColMustRepair, ColShuju, ColModule, ColSprjid}) findings_->setColumnHidden(c, true);
+  // The first column is a hidden one: the branches hang in the group names.
+  findings_->setTreePosition(ColGroup);
   findings_->setColumnWidth(ColGroup, 240);
   findings_->setColumnWidth(ColRow, 50);
   findings_->setColumnWidth(ColCode, 120);

@@ -39,6 +39,7 @@ QListWidget* makeList(const char* name) {
   f.setPointSize(10);
   list->setFont(f);
   list->setContextMenuPolicy(Qt::CustomContextMenu);
+  list->setSpacing(2);
   return list;
 }
 

@@ -106,6 +106,7 @@ PdfViewer::PdfViewer(QWidget* parent)
   layout->setSpacing(0);
   toolbar_ = new QToolBar(QStringLiteral("工具栏"), this);
   toolbar_->setObjectName(QStringLiteral("pdfToolbar"));
+  toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   auto* prev = toolbar_->addAction(style()->standardIcon(QStyle::SP_ArrowUp), QStringLiteral("上一页"));
   prev->setObjectName(QStringLiteral("previousPage"));
   connect(prev, &QAction::triggered, this, &PdfViewer::previousPage);
@@ -224,6 +225,10 @@ int PdfViewer::search(const QString& text) {
   hits_.clear();
   hit_ = -1;
   searched_ = text;
+  if (searchBox_->text() != text) {
+    QSignalBlocker block(searchBox_);
+    searchBox_->setText(text);
+  }
   search_->setSearchString(text);
   if (loaded() && !text.isEmpty())
     for (int p = 0; p < pageCount(); ++p)
@@ -349,7 +354,11 @@ PdfReaderWindow::PdfReaderWindow(const QString& file, int mode, PrinterChooser c
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(viewer_);
-  auto* print = viewer_->toolbar().addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("打印"));
+  // Printing comes first on the bar, where a narrow window still shows it.
+  auto& bar = viewer_->toolbar();
+  auto* print = new QAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("打印"), &bar);
+  bar.insertAction(bar.actions().value(0), print);
+  bar.insertSeparator(bar.actions().value(1));
   print->setObjectName(QStringLiteral("printAction"));
   print->setShortcut(QKeySequence::Print);
   connect(print, &QAction::triggered, this, [this] {

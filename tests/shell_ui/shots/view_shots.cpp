@@ -22,6 +22,7 @@
 #include "shell/silent_ui.h"
 #include "shell/ui/frame_views.h"
 #include "shell/ui/main_window.h"
+#include "shell/ui/project_window_host.h"
 #include "window/project_session.h"
 
 using namespace varnok;
@@ -34,7 +35,7 @@ void settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-// A bid project whose first sub-project has a priced bill with one wrong bill total, named in its
+// A tender project whose first sub-project has a priced bill with one wrong bill total, named in its
 // basic information.
 void fillProject(TfrmChild& child) {
   auto& g = child.grid("DataViewjbxx");
@@ -42,7 +43,6 @@ void fillProject(TfrmChild& child) {
   for (int r = 0; r < g.rowCount(); ++r) {
     const auto name = g.cell(r, b->fieldPosition("项目名称"));
     if (name.find("工程名称") != std::string::npos) g.setCell(r, b->fieldPosition("内容"), "某水库除险加固工程");
-    if (name.find("投标人名称") != std::string::npos) g.setCell(r, b->fieldPosition("内容"), "某水利水电工程局有限公司");
   }
   auto& db = child.subProject(0).database();
   for (auto t : {TableId::FLSZ, TableId::GCHZ, TableId::QTXM, TableId::LXXM, TableId::ZYCL, TableId::JZGC,
@@ -57,7 +57,7 @@ void fillProject(TfrmChild& child) {
 }  // namespace
 
 void viewWindows(const std::function<void(QWidget&, const char*)>& shoot) {
-  test::InstallationCopy install(false);
+  test::InstallationCopy install(true);
   SilentUi port;
   FrameDialogs d;
   d.newProjectAttributes = [](TPrjAttri& a) {
@@ -96,7 +96,7 @@ void viewWindows(const std::function<void(QWidget&, const char*)>& shoot) {
     }
     checks->hide();
     settle();
-    shoot(w, "main-bid-located-finding");
+    shoot(w, "main-tender-located-finding");
   }
 
   // The batch print dialog on the sub-project's node.
@@ -106,8 +106,8 @@ void viewWindows(const std::function<void(QWidget&, const char*)>& shoot) {
     for (auto& s : child->subProjects()) sprjs.push_back(s.get());
     reports::TPrintReport batch(session.env(), session.factory(), child, sprjs, &child->projectXml(), 0, false);
     reports::ui::BatchPrintDialog dialog(batch, session.env(), &w);
-    if (dialog.bidList().count() > 2) dialog.bidList().item(2)->setCheckState(Qt::Unchecked);
-    dialog.bidList().setCurrentRow(0);
+    if (dialog.tenderList().count() > 2) dialog.tenderList().item(2)->setCheckState(Qt::Unchecked);
+    dialog.tenderList().setCurrentRow(0);
     shoot(dialog, "dialog-batch-print");
   }
 
@@ -117,7 +117,7 @@ void viewWindows(const std::function<void(QWidget&, const char*)>& shoot) {
     std::vector<TSPrjData*> sprjs;
     for (auto& s : child->subProjects()) sprjs.push_back(s.get());
     const fs::path pdf = assembleDocument(install.ctx, port, *child, sprjs, child->projectXml(),
-                                          install.dir / "投标文件" / "某水库除险加固工程.tbs");
+                                          install.dir / "招标文件" / "某水库除险加固工程.zbs");
     if (!pdf.empty()) {
       reports::ui::PdfReaderWindow reader(QString::fromStdString(pdf.string()), 1, {}, &w);
       reader.resize(1200, 740);
@@ -132,13 +132,12 @@ void viewWindows(const std::function<void(QWidget&, const char*)>& shoot) {
 
   // The burn dialog after its checks, with a document added and an image file as the recorder.
   {
-    child->attributes().DocumentLabel = "{5C1A0F3E-2B7D-4E8A-9C61-0D3F2A7B8E14}";
     BurnServices services;
     services.recorders = [] { return std::vector<std::string>{"/dev/sr0"}; };
     BurnDialog dialog(install.ctx, port, *child, services, &w);
     dialog.show();
     dialog.start();
-    const fs::path document = install.dir / "投标文件" / "某水库除险加固工程{5C1A0F3E-2B7D-4E8A-9C61-0D3F2A7B8E14}.tbs";
+    const fs::path document = install.dir / "招标文件" / "某水库除险加固工程[招标文件].zbs";
     fs::create_directories(document.parent_path());
     { std::ofstream(document) << "document"; }
     dialog.logic().addChosenFile(document);
