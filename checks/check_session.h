@@ -64,6 +64,9 @@ class TCheckWindowModel {
   bool open(const CheckProject& project, int mode);
 
   int mode() const { return mode_; }
+  // A run or a repair is under way (the frame's commands wait, the window may not close).
+  bool busy() const { return busy_; }
+  const TCheckResultStore& store() const { return store_; }
   std::string caption() const { return mode_ == 1 ? "规范性检查" : "计算性检查"; }
   bool mustRepairColumnShown() const { return mode_ == 0; }
   const std::vector<TCheckConfigItem>& rules() const { return rules_; }

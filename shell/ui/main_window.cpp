@@ -17,6 +17,7 @@
 #include "package/ui/tender_intake_dialog.h"
 #include "reports/document_assembly.h"
 #include "shell/ui/about_dialog.h"
+#include "shell/ui/frame_views.h"
 #include "shell/ui/password_dialog.h"
 #include "shell/ui/project_attr_dialog.h"
 #include "shell/ui/project_window_host.h"
@@ -74,6 +75,7 @@ MainWindow::MainWindow(AppContext& context, UiPort& ui, FrameDialogs dialogs, QW
   setObjectName("frmMain");
   setWindowTitle(qs(ctx_.appTitle));
   fillDialogs();
+  views_ = new FrameViews(ctx_, ui_, *this);
   mdi_ = new QMdiArea(this);
   mdi_->setObjectName("mdiArea");
   const fs::path background = ctx_.folders.exeDir / "工程资源" / "backpic.bmp";
@@ -126,6 +128,7 @@ MainFrameServices MainWindow::services() {
     if (auto* view = projectView()) postPendingEditOf(view);
   };
   installSpreadsheetHooks(s.sessionHooks, ui_, ctx_.setInfo.IsTender, this);
+  views_->install(s);
   s.assembleDocument = [](AppContext& c, UiPort& u, IChildD& w, const std::vector<TSPrjData*>& sprjs,
                           TVnXmlDataBase& x, const std::filesystem::path& document) {
     return assembleDocument(c, u, w, sprjs, x, document);
@@ -366,6 +369,7 @@ void MainWindow::syncProjectWindow() {
 }
 
 void MainWindow::dropProjectWindow() {
+  if (views_) views_->projectClosed();
   if (!projectSub_) return;
   QMdiSubWindow* sub = projectSub_;
   projectSub_ = nullptr;

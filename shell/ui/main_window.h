@@ -25,6 +25,8 @@ class QToolBar;
 
 namespace varnok::ui {
 
+class FrameViews;
+
 // The dialogs of the frame and the project window. The program shows the real ones (members left
 // empty get them); tests answer them directly.
 struct FrameDialogs {
@@ -58,6 +60,8 @@ class MainWindow : public QMainWindow {
   QString statusText(int panel) const;
   const std::vector<MenuItem>& menuBarItems() const { return menuBar_; }
   const std::vector<MenuItem>& toolbarItems() const { return toolbar_; }
+  // The check, report, PDF and burn windows the frame opens.
+  FrameViews& views() const { return *views_; }
   QMenu* reportMenu(bool tenderSet) const { return tenderSet ? tenderReports_ : bidReports_; }
 
  protected:
@@ -97,6 +101,7 @@ class MainWindow : public QMainWindow {
   QMdiArea* mdi_ = nullptr;
   QPointer<QMdiSubWindow> projectSub_;
   QLabel* panels_[4] = {};
+  FrameViews* views_ = nullptr;
   std::unique_ptr<MainFrame> frame_;
 };
 

@@ -15,5 +15,8 @@ void reloadProjectWindowView(QWidget* view) {
 void postPendingEditOf(QWidget* view) {
   if (auto* v = qobject_cast<ProjectWindowView*>(view)) v->postPendingEdit();
 }
+void showCoreFocusOf(QWidget* view) {
+  if (auto* v = qobject_cast<ProjectWindowView*>(view)) v->showCoreFocus();
+}
 
 }  // namespace varnok::ui

@@ -13,5 +13,7 @@ namespace varnok::ui {
 QWidget* createProjectWindowView(TfrmChild& child, QWidget* parent, QObject* receiver, const char* onFocusChanged);
 void reloadProjectWindowView(QWidget* view);
 void postPendingEditOf(QWidget* view);
+// After the core moved the focus itself (locating a row): the view shows the node, page and row.
+void showCoreFocusOf(QWidget* view);
 
 }  // namespace varnok::ui

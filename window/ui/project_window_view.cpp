@@ -506,6 +506,19 @@ void ProjectWindowView::reloadFromCore() {
   d_->updateButtons();
 }
 
+void ProjectWindowView::showCoreFocus() {
+  d_->selectFocusedNode();
+  d_->showActivePages();
+  d_->activateStack();
+  d_->scheduleButtons();
+  if (const GridModel* g = child_.focusedGrid())
+    if (auto* v = gridView(g->name())) {
+      v->followCoreFocus(g->focusedRow());
+      v->setFocus();
+    }
+  emit focusChanged();
+}
+
 void ProjectWindowView::postPendingEdit() {
   for (auto& [name, view] : d_->views) view->commitOpenEditor();
 }

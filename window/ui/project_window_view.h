@@ -24,6 +24,8 @@ class ProjectWindowView : public QWidget {
   // Re-reads the core after a command changed it behind the view (import, refresh, design mode,
   // window configuration).
   void reloadFromCore();
+  // Shows the node, pages and row the core focused behind the view (a check finding's row).
+  void showCoreFocus();
   // Writes an open cell editor's text into its grid (the session hook postPendingEdit).
   void postPendingEdit();
 

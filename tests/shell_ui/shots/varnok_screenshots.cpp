@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 #include "../installation_copy.h"
 #include "package/tender_file.h"
@@ -137,6 +138,8 @@ void dialogs() {
 
 }  // namespace
 
+void viewWindows(const std::function<void(QWidget&, const char*)>& shoot);
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
@@ -154,5 +157,6 @@ int main(int argc, char** argv) {
   if (QFile::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
   mainWindows();
   dialogs();
+  viewWindows(shoot);
   return failures == 0 ? 0 : 1;
 }
