@@ -13,5 +13,9 @@ namespace varnok::ui {
 QWidget* createProjectWindowView(TfrmChild& child, QWidget* parent, QObject* receiver, const char* onFocusChanged);
 void reloadProjectWindowView(QWidget* view);
 void postPendingEditOf(QWidget* view);
+// The modified mark: the view's changes show on the window (its title's "[*]").
+void followModifiedMark(QWidget* view, QWidget* window);
+void markProjectViewSaved(QWidget* view);
+void markProjectViewChanged(QWidget* view);
 
 }  // namespace varnok::ui
