@@ -44,7 +44,9 @@ EvaluationDialog::EvaluationDialog(TEvaluationSettings& settings, QWidget* paren
     view->horizontalHeader()->setStretchLastSection(false);
     for (int c = 0; c < grid.columnCount(); ++c) {
       view->setColumnHidden(c, !grid.column(c).visible);
-      view->setColumnWidth(c, grid.column(c).caption == "名称" || grid.column(c).caption == "项目特征" ? 220 : 90);
+      const auto& caption = grid.column(c).caption;
+      // Item codes are twelve digits; names and features take what is left.
+      view->setColumnWidth(c, caption == "序号" ? 50 : caption == "编号" ? 130 : caption == "名称" || caption == "项目特征" ? 220 : 90);
     }
     view->setColumnWidth(page == EvaluationPage::MainMaterials ? kEvalMaterialCheckColumn : kEvalBillCheckColumn, 140);
     tables_[static_cast<size_t>(p)] = view;

@@ -3,6 +3,7 @@
 // X server (scripts/screenshots starts one) so the fonts are the ones users see.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QTimer>
@@ -252,6 +253,11 @@ void projectWindowPages() {
       child->focusNode(child->tree().basicInfoNode());
       child->activateSubPage("CxPCjbxx", "CxTSTBStatment");
       view.reloadFromCore();
+      view.show();
+      // The PDF view draws its pages on a worker thread: give it time before the picture.
+      QElapsedTimer rendering;
+      rendering.start();
+      while (rendering.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
       shoot(view, "page-attachment");
     }
   }
