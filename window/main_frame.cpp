@@ -380,6 +380,7 @@ void MainFrame::save() {
   fs::copy_file(packed, chosen, fs::copy_options::overwrite_existing);
   fs::remove(packed);
   statusPath_ = chosen;
+  if (services_.projectSaved) services_.projectSaved();
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   ui_.info(saveDoneMessage(elapsed.count()), "提示");
 }

@@ -49,6 +49,8 @@ struct MainFrameServices {
   std::function<void(const std::filesystem::path& pdf)> showPdf;
   // Every notification for the menus, the frame's own and the window's: (message, wParam, lParam).
   std::function<void(int message, int wParam, int lParam)> menuMessage;
+  // The project was saved into the file the user chose: its present state is the clean one.
+  std::function<void()> projectSaved;
   // The project window's own dialogs and services.
   SessionHooks sessionHooks;
 };

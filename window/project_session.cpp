@@ -297,6 +297,67 @@ bool TfrmChild::getQualificationFromPlatform(LookupServices& services) {
                                               signedInUser_, services);
 }
 
+bool TfrmChild::lookUpManager() {
+  if (!hooks_.lookups) {
+    ui_.info(kServicesNotConfiguredMessage, "提示");
+    return false;
+  }
+  return getManagerFromPlatform(*hooks_.lookups);
+}
+
+bool TfrmChild::lookUpQualification() {
+  if (!hooks_.lookups) {
+    ui_.info(kServicesNotConfiguredMessage, "提示");
+    return false;
+  }
+  return getQualificationFromPlatform(*hooks_.lookups);
+}
+
+bool TfrmChild::toggleDesignModeByPrompt() {
+  if (!hooks_.askAccessCode) return false;
+  return toggleDesignMode(mode_.design, mode_.tender, designAccessCode(ctx_.folders.exeDir), hooks_.askAccessCode,
+                          *this);
+}
+
+bool TfrmChild::openDescriptionFile(bool bid) {
+  const std::string chosen = ui_.chooseOpenFile("请选择要打开的文件...", "*.rtf|*.rtf", "");
+  if (chosen.empty()) return false;
+  std::ifstream in(fs::path(chosen), std::ios::binary);
+  if (!in) {
+    ui_.info("文件不存在！", "提示");
+    return false;
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bid)
+    setBidDescription(std::move(bytes));
+  else
+    setTenderDescription(std::move(bytes));
+  return true;
+}
+
+bool TfrmChild::saveDescriptionFile(bool bid) {
+  std::string chosen = ui_.chooseSaveFile("请选择要保存的文件...", "*.rtf|*.rtf", "", "");
+  if (chosen.empty()) return false;
+  if (fs::path(chosen).extension().empty()) chosen += ".rtf";
+  const std::string& rtf = bid ? bidRtf_ : tenderRtf_;
+  writeFileSafely(chosen, rtf.empty() ? writeRtf(RichText{}) : rtf);
+  return true;
+}
+
+bool TfrmChild::columnSettings(const std::function<bool(ColumnDialog&)>& show) {
+  GridModel* g = lastEnteredGrid_;
+  if (!g || !show) return false;
+  IniFile ini(ctx_.folders.exeDir / kGridColumnsFile);
+  const TDataControl* binding = bindingOf(g->name());
+  auto dialog = openColumnDialog(*g, binding ? binding->kind() : BindingKind::Specialty, ini, kDefaultGridRowHeight);
+  if (!show(dialog)) return false;
+  writeColumnDialog(dialog, ini);
+  ini.save();
+  // The whole configuration again: the grid's columns take the new keys in the window's mode.
+  applyWindowConfiguration();
+  return true;
+}
+
 // --- Configuration and permissions
 
 void TfrmChild::applyWindowConfiguration() {

@@ -28,6 +28,7 @@
 #include "window/navigation_tree.h"
 #include "window/rate_options.h"
 #include "window/sub_project_bindings.h"
+#include "window/window_config.h"
 #include "window/window_layout.h"
 
 namespace varnok {
@@ -69,7 +70,16 @@ struct SessionHooks {
   MachineSources machineSources;
   // Lets an open cell editor write its text into the grid before a save.
   std::function<void()> postPendingEdit;
+  // The online look-ups (sign-in and pickers); without them the look-up buttons say the service
+  // is not configured.
+  std::shared_ptr<LookupServices> lookups;
+  // The design-mode prompt (the password prompt); without it the hot key does nothing.
+  PasswordPrompt askAccessCode;
 };
+
+// The row height the column dialog shows for a grid without "DefaultRowHeight".
+inline constexpr int kDefaultGridRowHeight = 22;
+inline constexpr const char* kServicesNotConfiguredMessage = "网上服务未配置，不能获取。";
 
 // The three option boxes of the rate page; the chosen texts are kept in the project's FLSZ.ini.
 struct RateOptionBoxes {
@@ -227,6 +237,21 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   // The online look-ups of the basic-information page (sign-in first when nobody is signed in).
   bool getManagerFromPlatform(LookupServices& services);
   bool getQualificationFromPlatform(LookupServices& services);
+  // The look-up buttons: through the hooks' services, or the message that there are none.
+  bool lookUpManager();
+  bool lookUpQualification();
+
+  // The design-mode hot key: the prompt of the hooks, then the toggle. True when it changed.
+  bool toggleDesignModeByPrompt();
+
+  // The description toolbars' 打开 and 保存 (bid: 投标说明, else 招标说明). Open replaces the text
+  // with an ".rtf" file's (a file that is not RTF is taken as plain text); true when it did.
+  bool openDescriptionFile(bool bid);
+  bool saveDescriptionFile(bool bid);
+
+  // 网格列设置 for the grid last entered: show edits the rows; on OK GridColumns.ini is written
+  // and the grid's columns applied again. False when there is no grid or it was cancelled.
+  bool columnSettings(const std::function<bool(ColumnDialog&)>& show);
   // The three PDF attachment pages of the basic-information tab.
   AttachmentPages& attachments() { return attachments_; }
   const SessionHooks& hooks() const { return hooks_; }

@@ -271,4 +271,25 @@ void writeMenuDialog(const std::vector<MenuDialogRow>& rows, IniFile& ini) {
   }
 }
 
+bool runTabSettings(const Widget& mainPages, const std::filesystem::path& configFile,
+                    const std::function<bool(std::vector<TabDialogRow>&)>& show) {
+  IniFile config(configFile);
+  auto rows = tabDialogRows(mainPages, config);
+  if (!show || !show(rows)) return false;
+  writeTabDialog(rows, config);
+  config.save();
+  return true;
+}
+
+bool runMenuSettings(const std::vector<MenuItem>& menuBar, const std::vector<MenuItem>& toolbar,
+                     const std::filesystem::path& menuSetFile,
+                     const std::function<bool(std::vector<MenuDialogRow>&)>& show) {
+  IniFile menuSet(menuSetFile);
+  auto rows = menuDialogRows(menuBar, toolbar, menuSet);
+  if (!show || !show(rows)) return false;
+  writeMenuDialog(rows, menuSet);
+  menuSet.save();
+  return true;
+}
+
 }  // namespace varnok

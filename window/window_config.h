@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ inline constexpr std::array<const char*, 14> kTabDialogSections = {
     "TbAdd",     "TbInsert",  "TbDel", "TbDelALL", "TbImport", "TbExport"};
 std::vector<TabDialogRow> tabDialogRows(const Widget& mainPages, const IniFile& config);
 void writeTabDialog(const std::vector<TabDialogRow>& rows, IniFile& config);
+// The dialog over Config.ini: show edits the rows; on OK the file is written. True on OK.
+bool runTabSettings(const Widget& mainPages, const std::filesystem::path& configFile,
+                    const std::function<bool(std::vector<TabDialogRow>&)>& show);
 
 // 网格列设置 for one grid.
 struct ColumnDialogRow {
@@ -86,5 +91,9 @@ struct MenuDialogRow {
 std::vector<MenuDialogRow> menuDialogRows(const std::vector<MenuItem>& menuBar, const std::vector<MenuItem>& toolbar,
                                           const IniFile& menuSet);
 void writeMenuDialog(const std::vector<MenuDialogRow>& rows, IniFile& menuSet);
+// The dialog over MenuSet.ini: show edits the rows; on OK the file is written. True on OK.
+bool runMenuSettings(const std::vector<MenuItem>& menuBar, const std::vector<MenuItem>& toolbar,
+                     const std::filesystem::path& menuSetFile,
+                     const std::function<bool(std::vector<MenuDialogRow>&)>& show);
 
 }  // namespace varnok

@@ -24,7 +24,10 @@
 #include "shell/ui/qt_text.h"
 #include "shell/ui/sub_project_name_dialog.h"
 #include "shell/ui/version_dialog.h"
+#include "services/ui/dialog_lookups.h"
 #include "spreadsheet/ui/import_dialog.h"
+#include "window/ui/config_dialogs.h"
+#include "window/ui/evaluation_dialog.h"
 
 namespace varnok::ui {
 namespace fs = std::filesystem;
@@ -129,6 +132,21 @@ MainFrameServices MainWindow::services() {
   };
   installSpreadsheetHooks(s.sessionHooks, ui_, ctx_.setInfo.IsTender, this);
   views_->install(s);
+  s.sessionHooks.lookups = std::make_shared<DialogLookups>(ctx_.folders.exeDir, ctx_.settings.ZJCX, ui_, this);
+  s.sessionHooks.askAccessCode = dialogs_.askPassword;
+  s.evaluationDialog = [this](TEvaluationSettings& settings) {
+    EvaluationDialog d(settings, this);
+    return d.exec() == QDialog::Accepted;
+  };
+  s.tabSettings = [this](TfrmChild& child) {
+    return runTabSettings(child.layout(), ctx_.folders.exeDir / "Config.ini", [this](std::vector<TabDialogRow>& rows) {
+      TabSettingsDialog d(rows, this);
+      return d.exec() == QDialog::Accepted;
+    });
+  };
+  s.projectSaved = [this] {
+    if (auto* view = projectView()) markProjectViewSaved(view);
+  };
   s.assembleDocument = [](AppContext& c, UiPort& u, IChildD& w, const std::vector<TSPrjData*>& sprjs,
                           TVnXmlDataBase& x, const std::filesystem::path& document) {
     return assembleDocument(c, u, w, sprjs, x, document);
@@ -268,7 +286,11 @@ void MainWindow::runCommand(FrameCommand command) {
     case C::NavigationPanel:
     case C::TabSettings:
     case C::EvaluationSettings:
-      if (auto* view = projectView()) reloadProjectWindowView(view);
+      if (auto* view = projectView()) {
+        reloadProjectWindowView(view);
+        // These commands write the tables behind the grids, where undo does not reach.
+        if (command != C::NavigationPanel && command != C::TabSettings) markProjectViewChanged(view);
+      }
       break;
     default:
       break;
@@ -295,8 +317,26 @@ void MainWindow::guiCommand(FrameCommand command) {
     case C::About:
       dialogs_.showAbout(aboutBoxText(ctx_.appTitle, ctx_.setInfo.AboutText, programVersion()));
       return;
+    case C::MenuSettings:
+      if (runMenuSettings(mainMenuBarLayout(), mainToolbarLayout(), ctx_.folders.exeDir / "MenuSet.ini",
+                          [this](std::vector<MenuDialogRow>& rows) {
+                            MenuSettingsDialog d(rows, this);
+                            return d.exec() == QDialog::Accepted;
+                          }))
+        // Captions and profiles apply the next time the frame switches profile.
+        menuSet_ = IniFile(ctx_.folders.exeDir / "MenuSet.ini");
+      return;
+    case C::ColumnSettings:
+      if (auto* child = frame_->child()) {
+        if (auto* view = projectView()) postPendingEditOf(view);
+        if (child->columnSettings([this](ColumnDialog& dialog) {
+              ColumnSettingsDialog d(dialog, this);
+              return d.exec() == QDialog::Accepted;
+            }))
+          if (auto* view = projectView()) reloadProjectWindowView(view);
+      }
+      return;
     default:
-      // The menu and column dialogs come with the window configuration's views.
       return;
   }
 }
@@ -361,7 +401,9 @@ void MainWindow::syncProjectWindow() {
   sub->setObjectName("frmChild");
   sub->setAttribute(Qt::WA_DeleteOnClose, false);
   sub->setWidget(createProjectWindowView(*child, sub, this, SLOT(projectFocusChanged())));
-  sub->setWindowTitle(qs(child->caption()));
+  // "[*]" shows the modified mark; Qt leaves it out of the title while the project is unchanged.
+  sub->setWindowTitle(qs(child->caption()) + QStringLiteral("[*]"));
+  followModifiedMark(sub->widget(), sub);
   sub->installEventFilter(this);
   mdi_->addSubWindow(sub);
   sub->showMaximized();

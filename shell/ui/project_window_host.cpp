@@ -19,4 +19,17 @@ void showCoreFocusOf(QWidget* view) {
   if (auto* v = qobject_cast<ProjectWindowView*>(view)) v->showCoreFocus();
 }
 
+void followModifiedMark(QWidget* view, QWidget* window) {
+  auto* v = qobject_cast<ProjectWindowView*>(view);
+  if (!v || !window) return;
+  window->setWindowModified(v->isModified());
+  QObject::connect(v, &ProjectWindowView::modifiedChanged, window, [window](bool on) { window->setWindowModified(on); });
+}
+void markProjectViewSaved(QWidget* view) {
+  if (auto* v = qobject_cast<ProjectWindowView*>(view)) v->markSaved();
+}
+void markProjectViewChanged(QWidget* view) {
+  if (auto* v = qobject_cast<ProjectWindowView*>(view)) v->markChanged();
+}
+
 }  // namespace varnok::ui

@@ -15,5 +15,9 @@ void reloadProjectWindowView(QWidget* view);
 void postPendingEditOf(QWidget* view);
 // After the core moved the focus itself (locating a row): the view shows the node, page and row.
 void showCoreFocusOf(QWidget* view);
+// The modified mark: the view's changes show on the window (its title's "[*]").
+void followModifiedMark(QWidget* view, QWidget* window);
+void markProjectViewSaved(QWidget* view);
+void markProjectViewChanged(QWidget* view);
 
 }  // namespace varnok::ui

@@ -146,7 +146,7 @@ class ShellUiTest : public QObject {
     QVERIFY(sub != nullptr);
     QVERIFY(sub->isMaximized());
     QVERIFY(f.window->projectView() != nullptr);
-    QCOMPARE(sub->windowTitle(), q("引水工程"));
+    QCOMPARE(sub->windowTitle(), q("引水工程[*]"));
     QCOMPARE(f.window->statusText(2), QString::fromStdString((folders.tenderFilesDir / "引水工程.QX").string()));
     compareWithProfile(*f.window, IniFile(folders.exeDir / "MenuSet.ini"), "Zb_New", true);
     // The report menus are filled from the installation's report folders when a project opens.

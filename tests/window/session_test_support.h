@@ -66,8 +66,11 @@ class SessionTest : public ::testing::Test {
       namesToGive.erase(namesToGive.begin());
       return n;
     };
+    if (adjustHooks) adjustHooks(h);
     return h;
   }
+  // Further hooks a test gives the window (look-ups, the design-mode prompt).
+  std::function<void(SessionHooks&)> adjustHooks;
   static TPrjAttri attributes(const std::string& name) {
     TPrjAttri a;
     a.ProjectName = name;

@@ -8,14 +8,29 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QShortcut>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <filesystem>
 #include <memory>
 
+#include "data/records.h"
 #include "exchange/exchange_report.h"
+#include "shell/ini_file.h"
+#include "shell/rich_text.h"
+#include "window/basic_info_rules.h"
+#include "window/evaluation.h"
+#include "window/window_config.h"
 #include "sample_bill.h"
 #include "shell/folders.h"
 #include "shell/installation.h"
@@ -24,11 +39,17 @@
 #include "window/project_session.h"
 #include "window/ui/grid_item_model.h"
 #include "window/ui/grid_view.h"
+#include "window/ui/config_dialogs.h"
+#include "window/ui/description_editor.h"
+#include "window/ui/evaluation_dialog.h"
+#include "window/ui/pdf_pane.h"
 #include "window/ui/project_window_view.h"
+#include "window/ui/rich_text_document.h"
 
 using namespace varnok;
 using varnok::ui::GridView;
 using varnok::ui::ProjectWindowView;
+using namespace varnok::ui;
 
 namespace {
 namespace fs = std::filesystem;
@@ -45,7 +66,7 @@ struct Session {
   std::unique_ptr<ProjectWindowView> view;
   std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 
-  explicit Session(bool tender = true, int billItems = 0) {
+  explicit Session(bool tender = true, int billItems = 0, SessionHooks hooks = {}) {
     if (!copyFolderTree(bundledInstallation(), home.path())) throw std::runtime_error("no installation");
     ctx.folders = Folders::under(home.path());
     ctx.folders.prepare();
@@ -54,7 +75,7 @@ struct Session {
     TPrjAttri a;
     a.ProjectName = "引水工程";
     a.CompanyName = "建设单位";
-    child = TfrmChild::open(ctx, ui, {a, "", true}, false, {}, {});
+    child = TfrmChild::open(ctx, ui, {a, "", true}, false, {}, std::move(hooks));
     if (billItems > 0) {
       auto& list = static_cast<TFBFXDataList&>(child->subProject(0).database().list(TableId::JZGC));
       sample::fillBill(list, billItems);
@@ -241,6 +262,66 @@ class ProjectWindowViewTest : public QObject {
     QCOMPARE(g.cell(2, name), std::string("一般土方开挖"));
   }
 
+  void undoBackToTheSavedStateClearsTheModifiedMark() {
+    Session s(true, 4);
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    const int name = s.column("DataViewJZGC", "项目名称");
+    QVERIFY(!s.view->isModified());
+    QVERIFY(bill.model()->setData(bill.model()->index(2, name), QStringLiteral("一")));
+    QVERIFY(s.view->isModified());
+    s.view->markSaved();
+    QVERIFY(!s.view->isModified());
+    QVERIFY(bill.model()->setData(bill.model()->index(3, name), QStringLiteral("二")));
+    QVERIFY(s.view->isModified());
+    auto* stack = s.view->undoGroup().activeStack();
+    stack->undo();
+    QVERIFY(!s.view->isModified());  // back at the saved state
+    stack->undo();
+    QVERIFY(s.view->isModified());   // before the saved state is a change too
+    stack->redo();
+    QVERIFY(!s.view->isModified());
+    // A change undo does not reach keeps the mark until the next save.
+    s.view->markChanged();
+    QVERIFY(s.view->isModified());
+    s.view->markSaved();
+    QVERIFY(!s.view->isModified());
+  }
+
+  void aTemplateImportUndoesInOneStep() {
+    Session s(true);
+    auto& g = s.child->grid("DataViewjbxx");
+    auto& view = s.grid("DataViewjbxx");
+    const int content = g.columnByName("colContent");
+    const int name = g.columnByName("colName");
+    QVERIFY(content >= 0 && name >= 0);
+    // The new project took the basic-information template; the user has since filled one row.
+    const int templateRows = g.rowCount();
+    QVERIFY(templateRows > 2);
+    QVERIFY(view.model()->setData(view.model()->index(2, content), QStringLiteral("某市水利局")));
+    auto* stack = s.view->undoGroup().activeStack();
+    const int steps = stack->count();
+
+    s.ui.answerOpenFile((s.home.path() / "模板数据" / "基本信息.JBXX").string());
+    QTest::mouseClick(s.button("btn2"), Qt::LeftButton);
+    QCOMPARE(s.ui.messages().back(), std::string("模板导入成功"));
+    QCOMPARE(g.rowCount(), templateRows);
+    QCOMPARE(g.cell(1, name), std::string("招标编号"));
+    QCOMPARE(g.cell(2, content), std::string());
+    QCOMPARE(stack->count(), steps + 1);
+    stack->undo();  // one step takes the whole import back
+    QCOMPARE(g.rowCount(), templateRows);
+    QCOMPARE(g.cell(2, content), std::string("某市水利局"));
+    stack->redo();
+    QCOMPARE(g.rowCount(), templateRows);
+    QCOMPARE(g.cell(2, content), std::string());
+    // A file that is no template of this grid changes nothing and records nothing.
+    s.ui.answerOpenFile((s.home.path() / "模板数据" / "其他项目.QTXM").string());
+    QTest::mouseClick(s.button("btn2"), Qt::LeftButton);
+    QCOMPARE(s.ui.messages().back(), std::string("模板导入失败"));
+    QCOMPARE(stack->count(), steps + 1);
+  }
+
   void pasteFillsEditableCellsAndRefusesReadOnlyOnes() {
     Session s(true, 4);
     s.openPage("CxTSfbfx");
@@ -339,6 +420,244 @@ class ProjectWindowViewTest : public QObject {
     QCOMPARE(box->detailedText(), qs(r.text()));
     QVERIFY(box->text().contains(QStringLiteral("1-引水工程.XML")));
     box->close();
+  }
+
+  void basicInformationEditsGoThroughItsRulesIntoTheTables() {
+    Session s(false);
+    auto& view = s.grid("DataViewjbxx");
+    auto& g = s.child->grid("DataViewjbxx");
+    const int ref = s.column("DataViewjbxx", "引用号");
+    const int content = s.column("DataViewjbxx", "内容");
+    QVERIFY(ref >= 0 && content >= 0);
+    auto rowOf = [&](const char* reference) {
+      for (int r = 0; r < g.rowCount(); ++r)
+        if (g.cell(r, ref) == reference) return r;
+      return -1;
+    };
+    const int bond = rowOf(kBidBondRef);
+    const int quality = rowOf(kQualityTargetRef);
+    QVERIFY(bond >= 0 && quality >= 0);
+    // Letters in the bid bond go back silently; a number is taken.
+    QVERIFY(!view.editCell(bond, content, "五千元"));
+    QCOMPARE(g.cell(bond, content), std::string());
+    QVERIFY(s.ui.messages().empty());
+    QVERIFY(view.editCell(bond, content, "5000"));
+    // 254 characters are taken, 255 go back with the message.
+    QVERIFY(view.editCell(quality, content, std::string(254, 'a')));
+    QVERIFY(!view.editCell(quality, content, std::string(255, 'b')));
+    QCOMPARE(g.cell(quality, content), std::string(254, 'a'));
+    QCOMPARE(s.ui.messages(), std::vector<std::string>{"该行最多输入255个字符！"});
+
+    s.child->CommitGrids(false, {});
+    const auto& list = s.child->subProject(0).database().list(TableId::JBXX);
+    bool found = false;
+    for (int i = 0; i < list.count(); ++i)
+      if (list.item(i).getText(jbxx::Variable) == kBidBondRef) {
+        QCOMPARE(QString::fromStdString(list.item(i).getText(jbxx::Content)), QStringLiteral("5000"));
+        found = true;
+      }
+    QVERIFY(found);
+  }
+
+  void aDescriptionRoundTripsThroughTheEditorAndTheModel() {
+    Session s(true);
+    RichText text;
+    RichParagraph title;
+    title.alignment = ParagraphAlignment::Center;
+    RichRun head;
+    head.text = "招标说明";
+    head.font = "黑体";
+    head.sizePt = 16;
+    head.bold = true;
+    title.runs.push_back(head);
+    RichParagraph body;
+    body.alignment = ParagraphAlignment::Right;
+    RichRun plain;
+    plain.text = "一、工程概况\n二、";
+    RichRun marked;
+    marked.text = "工期要求";
+    marked.italic = true;
+    marked.underline = true;
+    marked.color = 0xC00000;
+    body.runs = {plain, marked};
+    text.paragraphs = {title, RichParagraph{}, body};
+    s.child->setTenderDescription(writeRtf(text));
+    s.view->reloadFromCore();
+    auto* editor = s.view->descriptionEditor(false);
+    QVERIFY(editor);
+    // What the model holds comes back from the editor unchanged.
+    QCOMPARE(richTextOf(*editor->editor().document()), text);
+    // The toolbar shows the format under the cursor.
+    QTextCursor at(editor->editor().document());
+    at.setPosition(1);
+    editor->editor().setTextCursor(at);
+    QVERIFY(editor->action("bold")->isChecked());
+    QVERIFY(editor->action("alignCenter")->isChecked());
+
+    // Bold through the toolbar on a selection reaches the core's RTF.
+    QVERIFY(!s.view->isModified());
+    QTextCursor select(editor->editor().document());
+    select.movePosition(QTextCursor::End);
+    select.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 2);
+    editor->editor().setTextCursor(select);
+    editor->action("bold")->trigger();
+    QVERIFY(s.view->isModified());
+    const RichText back = parseRtf(s.child->tenderDescription());
+    QCOMPARE(back.paragraphs.size(), size_t(3));
+    QVERIFY(back.paragraphs[2].runs.back().bold);
+    QCOMPARE(QString::fromStdString(back.paragraphs[2].runs.back().text), QStringLiteral("要求"));
+    QCOMPARE(QString::fromStdString(back.plainText()), QString::fromStdString(text.plainText()));
+  }
+
+  void anAttachmentOpensInTheEmbeddedViewer() {
+    Session s(false);
+    // A two-page PDF as the bidder's statement.
+    const auto pdf = s.home.path() / "statement.PDF";
+    {
+      QPdfWriter writer(QString::fromStdString(pdf.string()));
+      writer.setPageSize(QPageSize(QPageSize::A4));
+      QPainter painter(&writer);
+      painter.drawText(100, 100, QStringLiteral("page 1"));
+      writer.newPage();
+      painter.drawText(100, 100, QStringLiteral("page 2"));
+    }
+    auto* pane = s.view->attachmentPane(Attachment::BidDescription);
+    QVERIFY(pane);
+    QCOMPARE(pane->pageCount(), 0);
+    auto* import = s.button("CxBtnImportTBSM");
+    QVERIFY(import && import->isEnabled());
+    s.ui.answerOpenFile(pdf.string());
+    QTest::mouseClick(import, Qt::LeftButton);
+    QCOMPARE(pane->pageCount(), 2);
+    QVERIFY(fs::exists(s.ctx.folders.projectDir / "投标说明.pdf"));
+    QVERIFY(s.view->isModified());
+    pane->goToPage(1);
+    QCOMPARE(pane->currentPage(), 1);
+    QTest::mouseClick(s.button("CxBtnClearTBSM"), Qt::LeftButton);
+    QCOMPARE(pane->pageCount(), 0);
+    QVERIFY(!fs::exists(s.ctx.folders.projectDir / "投标说明.pdf"));
+    // The tender description is the tender side's: disabled in bid mode.
+    QVERIFY(!s.button("CxBtnImportZBSM")->isEnabled());
+  }
+
+  void lookUpButtonsSayWhenNoServiceIsConfigured() {
+    Session s(false);
+    auto* manager = s.button("CxBtnGetManagerFromPT");
+    QVERIFY(manager && manager->isEnabled());
+    QTest::mouseClick(manager, Qt::LeftButton);
+    QCOMPARE(s.ui.messages(), std::vector<std::string>{kServicesNotConfiguredMessage});
+    Session tender(true);
+    QVERIFY(!tender.button("CxBtnGetQualificationFormPT")->isEnabled());
+  }
+
+  void theTabDialogWritesConfigIni() {
+    Session s(true);
+    const auto config = s.home.path() / "Config.ini";
+    const bool ok = runTabSettings(s.child->layout(), config, [](std::vector<TabDialogRow>& rows) {
+      TabSettingsDialog d(rows);
+      auto& tree = d.tree();
+      for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+        if ((*it)->text(1) == QStringLiteral("CxTSflsz")) {
+          (*it)->setText(0, QStringLiteral("费率"));
+          (*it)->setCheckState(2, Qt::Unchecked);  // 招标显示
+          (*it)->setCheckState(4, Qt::Unchecked);  // 招标 增加
+        }
+      d.accept();
+      return d.result() == QDialog::Accepted;
+    });
+    QVERIFY(ok);
+    const IniFile ini(config);
+    QCOMPARE(QString::fromStdString(ini.readString("TabCaption", "CxTSflsz")), QStringLiteral("费率"));
+    QVERIFY(!ini.readBool("ZbVisibel", "CxTSflsz", true));
+    QVERIFY(!ini.readBool("ZbAdd", "CxTSflsz", true));
+    QVERIFY(ini.readBool("TbVisibel", "CxTSflsz", false));
+    // Applied to the window: the page's caption and its tab's visibility follow.
+    s.child->applyWindowConfiguration();
+    QCOMPARE(QString::fromStdString(s.child->layout().find("CxTSflsz")->caption), QStringLiteral("费率"));
+    QVERIFY(!s.child->layout().find("CxTSflsz")->visible);
+  }
+
+  void theColumnAndMenuDialogsWriteTheirFiles() {
+    Session s(true);
+    s.child->enterGrid(s.child->grid("DataViewjbxx"));
+    QVERIFY(s.child->columnSettings([](ColumnDialog& dialog) {
+      ColumnSettingsDialog d(dialog);
+      auto& table = d.table();
+      table.item(0, 0)->setText(QStringLiteral("标识"));
+      table.selectRow(1);
+      d.moveUp();  // the second column first
+      d.accept();
+      return d.result() == QDialog::Accepted;
+    }));
+    const IniFile columns(s.home.path() / "GridColumns.ini");
+    QCOMPARE(QString::fromStdString(columns.readString("DataViewjbxx", "colUID_Caption")), QStringLiteral("标识"));
+    QCOMPARE(columns.readInteger("DataViewjbxx", "colUID_Order", -1), 1);
+    QCOMPARE(columns.readInteger("DataViewjbxx", "colFlagLock_Order", -1), 0);
+
+    const auto menus = s.home.path() / "MenuSet.ini";
+    QVERIFY(runMenuSettings(mainMenuBarLayout(), mainToolbarLayout(), menus, [](std::vector<MenuDialogRow>& rows) {
+      MenuSettingsDialog d(rows);
+      for (QTreeWidgetItemIterator it(&d.tree()); *it; ++it)
+        if ((*it)->text(0) == QStringLiteral("TspNew")) {
+          (*it)->setText(1, QStringLiteral("新工程"));
+          (*it)->setCheckState(2, Qt::Unchecked);
+        }
+      d.accept();
+      return true;
+    }));
+    const IniFile m(menus);
+    QCOMPARE(QString::fromStdString(m.readString("_Caption", "TspNewCaption")), QStringLiteral("新工程"));
+    QVERIFY(!m.readBool("Zb_initialize", "TspNewVisible", true));
+  }
+
+  void theEvaluationDialogMarksItems() {
+    Session s(true, 4);
+    const auto& list = static_cast<const TFBFXDataList&>(s.child->subProject(0).database().list(TableId::JZGC));
+    auto marked = [&] {
+      int n = 0;
+      for (int i = 0; i < list.count(); ++i) n += list.billItem(i).getBool(fbfx::Mainflag) ? 1 : 0;
+      return n;
+    };
+    QCOMPARE(marked(), 0);
+    for (const bool ok : {false, true}) {
+      TEvaluationSettings settings(s.child->subProjects(), *s.child, 0);
+      EvaluationDialog d(settings);
+      QCOMPARE(d.tree().topLevelItem(0)->text(0), QStringLiteral("引水工程"));
+      auto& table = d.table(EvaluationPage::Building);
+      QVERIFY(table.model()->rowCount() >= 4);
+      const auto index = table.model()->index(1, kEvalBillCheckColumn);
+      QVERIFY(table.model()->flags(index) & Qt::ItemIsUserCheckable);
+      QVERIFY(table.model()->setData(index, Qt::Checked, Qt::CheckStateRole));
+      if (ok)
+        d.accept();
+      else
+        d.reject();
+      QCOMPARE(marked(), ok ? 1 : 0);  // cancel writes nothing back
+    }
+  }
+
+  void designModeAsksForItsCode() {
+    std::vector<std::string> typed = {"guess", "wrkt5839!"};
+    int asked = 0;
+    SessionHooks hooks;
+    hooks.askAccessCode = [&]() -> std::optional<std::string> { return typed.at(static_cast<size_t>(asked++)); };
+    Session s(true, 2, std::move(hooks));
+    s.openPage("CxTSfbfx");
+    auto* area = s.view->findChild<QWidget*>(QStringLiteral("pnljzb"));
+    QVERIFY(!area->isVisibleTo(s.view.get()));
+    // Alt+Up anywhere in the program.
+    QShortcut* hotKey = nullptr;
+    for (auto* sc : s.view->findChildren<QShortcut*>())
+      if (sc->key() == QKeySequence(Qt::ALT | Qt::Key_Up)) hotKey = sc;
+    QVERIFY(hotKey);
+    QCOMPARE(hotKey->context(), Qt::ApplicationShortcut);
+    emit hotKey->activated();
+    QCOMPARE(asked, 1);
+    QVERIFY(!s.child->editMode().design);  // a wrong code changes nothing
+    QVERIFY(s.view->toggleDesignMode());
+    QCOMPARE(asked, 2);
+    QVERIFY(s.child->editMode().design);
+    QVERIFY(area->isVisibleTo(s.view.get()));  // the window follows at once
   }
 
   // The picture of a bill page with its sub-grids for the README; written when

@@ -1,5 +1,7 @@
 #include "window/ui/grid_item_model.h"
 
+#include <algorithm>
+
 #include <QFont>
 
 #include "window/data_control.h"
@@ -39,6 +41,7 @@ void GridItemModel::setBinding(const TDataControl* binding) {
 }
 
 bool GridItemModel::isCheckColumn(int column) const {
+  if (std::find(extraChecks_.begin(), extraChecks_.end(), column) != extraChecks_.end()) return true;
   return column >= 0 && column < static_cast<int>(checkColumns_.size()) && checkColumns_[static_cast<size_t>(column)];
 }
 

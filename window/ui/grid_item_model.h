@@ -27,6 +27,8 @@ class GridItemModel : public QAbstractTableModel, private GridObserver {
   // Which columns show check boxes, from the binding's field positions.
   void setBinding(const TDataControl* binding);
   bool isCheckColumn(int column) const;
+  // A grid without a binding names its check-box columns itself.
+  void setCheckColumns(std::vector<int> columns) { extraChecks_ = std::move(columns); }
   // Columns' captions and kinds changed in the core behind the model (window configuration).
   void reloadColumns();
 
@@ -63,6 +65,7 @@ class GridItemModel : public QAbstractTableModel, private GridObserver {
   GridModel& grid_;
   Editor editor_;
   std::vector<bool> checkColumns_;
+  std::vector<int> extraChecks_;
   int kindColumn_ = -1;  // bill items: the row kind, sections shown bold
   const TDataControl* binding_ = nullptr;
   bool resetting_ = false;

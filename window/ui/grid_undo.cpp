@@ -194,4 +194,63 @@ std::unique_ptr<GridStep> StepRecorder::finish() {
   return std::move(step_);
 }
 
+GridSnapshot snapshotOf(const GridModel& grid) {
+  GridSnapshot s;
+  for (int c = 0; c < grid.columnCount(); ++c) s.columns.push_back(grid.column(c).name);
+  s.rows.reserve(static_cast<size_t>(grid.rowCount()));
+  for (int r = 0; r < grid.rowCount(); ++r) {
+    std::vector<std::string> cells;
+    cells.reserve(s.columns.size());
+    for (int c = 0; c < grid.columnCount(); ++c) cells.push_back(grid.cell(r, c));
+    s.rows.push_back(std::move(cells));
+    s.holders.push_back(holderCopy(grid, r));
+  }
+  s.focusedRow = grid.focusedRow();
+  return s;
+}
+
+void restoreSnapshot(GridModel& grid, const GridSnapshot& s) {
+  std::vector<int> target;  // snapshot column -> grid position
+  for (const auto& name : s.columns) target.push_back(grid.columnByName(name));
+  {
+    GridUpdate update(grid);
+    grid.clearRows();
+    for (size_t r = 0; r < s.rows.size(); ++r) {
+      const int at = grid.appendRow();
+      auto& cells = grid.cellsForLoad(at);
+      cells.assign(static_cast<size_t>(grid.columnCount()), std::string());
+      for (size_t c = 0; c < target.size() && c < s.rows[r].size(); ++c)
+        if (target[c] >= 0) cells[static_cast<size_t>(target[c])] = s.rows[r][c];
+      grid.setRowData(at, holderFrom(s.holders[r]));
+    }
+  }
+  const int focus = std::min(s.focusedRow, grid.rowCount() - 1);
+  grid.setFocusedRow(-1);
+  if (focus >= 0) {
+    grid.setFocusedRow(focus);
+    grid.clearSelection();
+    grid.setSelected(focus, true);
+  }
+  if (grid.onDataChanged) grid.onDataChanged();
+}
+
+GridSnapshotStep::GridSnapshotStep(TfrmChild& window, GridPlace place, QString text, GridSnapshot before)
+    : QUndoCommand(std::move(text)), window_(window), place_(std::move(place)), before_(std::move(before)) {}
+
+void GridSnapshotStep::undo() {
+  GridModel& g = window_.grid(place_.grid);
+  after_ = snapshotOf(g);
+  restoreSnapshot(g, before_);
+}
+
+void GridSnapshotStep::redo() {
+  if (done_) {
+    done_ = false;
+    return;
+  }
+  GridModel& g = window_.grid(place_.grid);
+  before_ = snapshotOf(g);
+  restoreSnapshot(g, after_);
+}
+
 }  // namespace varnok::ui

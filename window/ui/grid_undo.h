@@ -82,4 +82,48 @@ class StepRecorder {
   std::vector<RowCopy> watched_;
 };
 
+// A whole grid as it stands: what a template or spreadsheet import replaces at once. Rows from a
+// template carry no UID yet, so such a step restores the grid as a whole rather than row by row.
+struct GridSnapshot {
+  std::vector<std::string> columns;  // component names, so a moved column finds its cells
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::shared_ptr<const TZMRecord>> holders;
+  int focusedRow = -1;
+};
+GridSnapshot snapshotOf(const GridModel& grid);
+void restoreSnapshot(GridModel& grid, const GridSnapshot& snapshot);
+
+// One import as one step. The state after the import is taken when the step is undone, so that
+// UIDs a commit gave the imported rows in between survive a redo.
+class GridSnapshotStep : public QUndoCommand {
+ public:
+  GridSnapshotStep(TfrmChild& window, GridPlace place, QString text, GridSnapshot before);
+  void undo() override;
+  void redo() override;
+
+ private:
+  TfrmChild& window_;
+  GridPlace place_;
+  GridSnapshot before_, after_;
+  bool done_ = true;
+};
+
+// Tells whether a grid changed while it was watched (any row or cell notice).
+class GridChangeWatch : private GridObserver {
+ public:
+  explicit GridChangeWatch(GridModel& grid) : grid_(grid) { grid_.addObserver(this); }
+  ~GridChangeWatch() override { grid_.removeObserver(this); }
+  GridChangeWatch(const GridChangeWatch&) = delete;
+  GridChangeWatch& operator=(const GridChangeWatch&) = delete;
+  bool changed() const { return changed_; }
+
+ private:
+  void rowsReset() override { changed_ = true; }
+  void rowsInserted(int, int) override { changed_ = true; }
+  void rowsRemoved(int, int) override { changed_ = true; }
+  void cellChanged(int, int) override { changed_ = true; }
+  GridModel& grid_;
+  bool changed_ = false;
+};
+
 }  // namespace varnok::ui

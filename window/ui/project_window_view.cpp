@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -19,13 +20,16 @@
 #include <QVBoxLayout>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "exchange/exchange_report.h"
 #include "window/project_session.h"
 #include "window/table_commands.h"
+#include "window/ui/description_editor.h"
 #include "window/ui/grid_item_model.h"
 #include "window/ui/grid_undo.h"
 #include "window/ui/grid_view.h"
+#include "window/ui/pdf_pane.h"
 
 namespace varnok::ui {
 
@@ -34,6 +38,12 @@ QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cas
 constexpr const char* kProjectScope = "project";
 bool projectLevelGrid(std::string_view grid) { return grid == "DataViewjbxx" || grid == "DataViewqtzyxm"; }
 bool rowCommand(TableCommand c) { return static_cast<int>(c) >= 101 && static_cast<int>(c) <= 104; }
+// The attachment pages' viewer panels.
+constexpr std::pair<std::string_view, Attachment> kAttachmentPanels[] = {
+    {"PanelZBSM", Attachment::TenderDescription},
+    {"PanelTBSM", Attachment::BidDescription},
+    {"PanelTBHFL", Attachment::BidLetterAppendix},
+};
 }  // namespace
 
 struct ProjectWindowView::Private {
@@ -47,7 +57,10 @@ struct ProjectWindowView::Private {
   std::map<std::string, GridView*, std::less<>> views;
   std::vector<std::pair<QPushButton*, CommandButton>> buttons;
   std::map<std::string, QComboBox*, std::less<>> boxes;
-  std::map<std::string, QTextEdit*, std::less<>> viewers;
+  std::map<std::string, DescriptionEditor*, std::less<>> editors;
+  std::map<Attachment, PdfPane*> panes;
+  // The basic-information page's own buttons: look-ups, attachment import and clear.
+  void runPageButton(const std::string& name);
   QUndoGroup undo;
   std::map<std::string, QUndoStack*> stacks;
   bool syncingTree = false;
@@ -80,6 +93,10 @@ struct ProjectWindowView::Private {
   void runButton(const CommandButton& button);
 
   QUndoStack* stackFor(std::string_view grid);
+  // Modified: a step since the last save that is not undone, or a change undo does not reach.
+  bool modified = false;
+  bool changedOutsideUndo = false;
+  void updateModified();
   void activateStack();
 };
 
@@ -107,14 +124,24 @@ QWidget* ProjectWindowView::Private::build(const Widget& w) {
       break;
     }
     case WidgetKind::Page: out = buildPage(w); break;
-    case WidgetKind::Panel: out = buildPanel(w); break;
+    case WidgetKind::Panel: {
+      for (const auto& [panel, attachment] : kAttachmentPanels)
+        if (panel == w.name) {
+          auto* pane = new PdfPane;
+          panes[attachment] = pane;
+          child.attachments().setViewer(attachment, pane);
+          out = pane;
+        }
+      if (!out) out = buildPanel(w);
+      break;
+    }
     case WidgetKind::Grid: out = buildGrid(w); break;
     case WidgetKind::Box: out = buildBox(w); break;
     case WidgetKind::Viewer: {
-      auto* edit = new QTextEdit;
-      edit->setReadOnly(true);
-      viewers[w.name] = edit;
-      out = edit;
+      auto* editor = new DescriptionEditor(child, w.name == "redtTMain");
+      editors[w.name] = editor;
+      QObject::connect(editor, &DescriptionEditor::changed, &q, [this] { q.markChanged(); });
+      out = editor;
       break;
     }
     case WidgetKind::Button: {
@@ -125,7 +152,7 @@ QWidget* ProjectWindowView::Private::build(const Widget& w) {
         QObject::connect(b, &QPushButton::clicked, &q, [this, cmd = *cb] { runButton(cmd); });
       } else {
         // The look-up and attachment buttons belong to the basic-information page's own work.
-        b->setEnabled(false);
+        QObject::connect(b, &QPushButton::clicked, &q, [this, name = w.name] { runPageButton(name); });
       }
       out = b;
       break;
@@ -231,6 +258,7 @@ QWidget* ProjectWindowView::Private::buildBox(const Widget& w) {
   const std::string name = w.name;
   QObject::connect(box, &QComboBox::activated, &q, [this, name, box](int) {
     const std::string text = box->currentText().toStdString();
+    q.markChanged();
     if (name == "cbbgcxz")
       child.setProjectNature(text);
     else if (name == "cbbgclb")
@@ -255,7 +283,11 @@ void ProjectWindowView::Private::applyLayout(const Widget& w) {
   } else if (w.kind != WidgetKind::Page) {
     if (auto found = widgets.find(w.name); found != widgets.end()) {
       found->second->setVisible(w.visible);
-      if (w.kind == WidgetKind::Button) static_cast<QPushButton*>(found->second)->setText(qs(w.caption));
+      if (w.kind == WidgetKind::Button) {
+        static_cast<QPushButton*>(found->second)->setText(qs(w.caption));
+        // Command buttons enable by what they can act on (updateButtons); the others by the core.
+        if (!findCommandButton(child.layout(), w.name)) found->second->setEnabled(w.enabled);
+      }
       if (w.kind == WidgetKind::Box) found->second->setEnabled(w.enabled);
     }
   }
@@ -359,23 +391,30 @@ void ProjectWindowView::Private::popup(const QPoint& at) {
   if (auto* item = tree->itemAt(at); item && item != tree->currentItem()) tree->setCurrentItem(item);
   const auto state = child.popupMenu();
   QMenu menu(&q);
-  auto add = [&](const char* text, const PopupMenuState::Item& s, std::function<void()> run) {
+  // Each command says whether it changed the project (a cancelled dialog does not).
+  auto add = [&](const char* text, const PopupMenuState::Item& s, std::function<bool()> run) {
     auto* a = menu.addAction(QString::fromUtf8(text));
     a->setVisible(s.visible);
     a->setEnabled(s.enabled);
     QObject::connect(a, &QAction::triggered, &q, [this, run = std::move(run)] {
-      run();
+      if (run()) q.markChanged();
       afterCommand();
     });
   };
-  add("新建单项工程", state.newSubProject, [this] { child.newSubProject(); });
-  add("删除单项工程", state.deleteSubProject, [this] { child.deleteSubProject(); });
-  add("重命名", state.rename, [this] { child.renameSubProject(); });
+  add("新建单项工程", state.newSubProject, [this] { return child.newSubProject(); });
+  add("删除单项工程", state.deleteSubProject, [this] { return child.deleteSubProject(); });
+  add("重命名", state.rename, [this] { return child.renameSubProject(); });
   menu.addSeparator();
-  add("导入标准接口数据", state.importInterface, [this] { q.importInterface(); });
-  add("导出标准接口数据", state.exportInterface, [this] { q.exportInterface(); });
+  add("导入标准接口数据", state.importInterface, [this] {
+    q.importInterface();
+    return false;  // importInterface marks the change itself
+  });
+  add("导出标准接口数据", state.exportInterface, [this] {
+    q.exportInterface();
+    return false;
+  });
   menu.addSeparator()->setVisible(state.projectAttributes.visible);
-  add("项目属性", state.projectAttributes, [this] { child.editProjectAttributes(); });
+  add("项目属性", state.projectAttributes, [this] { return child.editProjectAttributes(); });
   menu.exec(tree->viewport()->mapToGlobal(at));
 }
 
@@ -402,10 +441,25 @@ void ProjectWindowView::Private::refreshBoxes() {
 }
 
 void ProjectWindowView::Private::refreshViewers() {
-  if (auto found = viewers.find("redtZMain"); found != viewers.end())
-    found->second->setPlainText(qs(child.GetTenderStatement(true)));
-  if (auto found = viewers.find("redtTMain"); found != viewers.end())
-    found->second->setPlainText(qs(child.GetBidStatement(true)));
+  for (auto& [name, editor] : editors) editor->loadFromCore();
+}
+
+void ProjectWindowView::Private::runPageButton(const std::string& name) {
+  q.postPendingEdit();
+  bool changed = false;
+  if (name == "CxBtnGetManagerFromPT") changed = child.lookUpManager();
+  if (name == "CxBtnGetQualificationFormPT") changed = child.lookUpQualification();
+  for (Attachment a : kAttachments) {
+    const auto& info = attachmentInfo(a);
+    if (name == info.importButton) {
+      child.attachments().importFile(a);
+      changed = true;
+    } else if (name == info.clearButton) {
+      child.attachments().clear(a);
+      changed = true;
+    }
+  }
+  if (changed) q.markChanged();
 }
 
 void ProjectWindowView::Private::scheduleButtons() {
@@ -422,6 +476,14 @@ void ProjectWindowView::Private::updateButtons() {
 void ProjectWindowView::Private::runButton(const CommandButton& b) {
   q.postPendingEdit();
   std::unique_ptr<StepRecorder> recorder;
+  // A template or spreadsheet import replaces the grid as a whole: one step restores it.
+  const bool import = b.command == TableCommand::TemplateImport || b.command == TableCommand::SpreadsheetImport;
+  std::optional<GridSnapshot> before;
+  std::unique_ptr<GridChangeWatch> watch;
+  if (import) {
+    before = snapshotOf(child.grid(b.grid));
+    watch = std::make_unique<GridChangeWatch>(child.grid(b.grid));
+  }
   if (rowCommand(b.command)) {
     const auto* button = child.layout().find(b.button);
     recorder = std::make_unique<StepRecorder>(child, b.grid, button ? qs(button->caption) : QString(), true);
@@ -431,6 +493,12 @@ void ProjectWindowView::Private::runButton(const CommandButton& b) {
   runCommandButton(child, b.button);
   if (recorder)
     if (auto step = recorder->finish()) stackFor(b.grid)->push(step.release());
+  if (watch && watch->changed()) {
+    const auto* button = child.layout().find(b.button);
+    stackFor(b.grid)->push(new GridSnapshotStep(child, placeOf(child, b.grid), button ? qs(button->caption) : QString(),
+                                                std::move(*before)));
+  }
+  watch.reset();
   if (auto found = views.find(b.grid); found != views.end()) found->second->setFocus();
   updateButtons();
 }
@@ -446,8 +514,18 @@ QUndoStack* ProjectWindowView::Private::stackFor(std::string_view grid) {
   if (!stack) {
     stack = new QUndoStack(&undo);
     undo.addStack(stack);
+    QObject::connect(stack, &QUndoStack::cleanChanged, &q, [this] { updateModified(); });
   }
   return stack;
+}
+
+void ProjectWindowView::Private::updateModified() {
+  bool now = changedOutsideUndo;
+  for (const auto& [key, stack] : stacks) now = now || !stack->isClean();
+  if (now == modified) return;
+  modified = now;
+  q.setWindowModified(now);
+  emit q.modifiedChanged(now);
 }
 
 void ProjectWindowView::Private::activateStack() {
@@ -484,10 +562,25 @@ ProjectWindowView::ProjectWindowView(TfrmChild& child, QWidget* parent)
   connect(d_->tree, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { d_->treeFocusChanged(current); });
   connect(d_->tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) { d_->popup(at); });
+  // While an attachment's file dialog is open its page's two buttons wait.
+  child.attachments().onButtonsEnabled = [this](Attachment a, bool enabled) {
+    const auto& info = attachmentInfo(a);
+    for (const char* name : {info.importButton, info.clearButton})
+      if (auto found = d_->widgets.find(name); found != d_->widgets.end()) found->second->setEnabled(enabled);
+  };
+  // The design-mode hot key: the core's prompt and toggle, then the window as the core now has it.
+  auto* hotKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
+  hotKey->setContext(Qt::ApplicationShortcut);
+  connect(hotKey, &QShortcut::activated, this, [this] { toggleDesignMode(); });
   reloadFromCore();
 }
 
 ProjectWindowView::~ProjectWindowView() {
+  // The core outlives the view: it must not reach the viewers or the buttons any more.
+  child_.attachments().onButtonsEnabled = nullptr;
+  for (Attachment a : kAttachments) child_.attachments().setViewer(a, nullptr);
+  // Stacks going away must not report a clean state to a half-destroyed view.
+  for (auto& [key, stack] : d_->stacks) QObject::disconnect(stack, nullptr, this, nullptr);
   // The models stop observing the core grids before the views that show them go.
   delete d_;
 }
@@ -521,9 +614,41 @@ void ProjectWindowView::showCoreFocus() {
 
 void ProjectWindowView::postPendingEdit() {
   for (auto& [name, view] : d_->views) view->commitOpenEditor();
+  for (auto& [name, editor] : d_->editors) editor->storeIntoCore();
+}
+
+bool ProjectWindowView::toggleDesignMode() {
+  postPendingEdit();
+  if (!child_.toggleDesignModeByPrompt()) return false;
+  reloadFromCore();
+  emit focusChanged();
+  return true;
+}
+
+DescriptionEditor* ProjectWindowView::descriptionEditor(bool bid) const {
+  const auto found = d_->editors.find(bid ? "redtTMain" : "redtZMain");
+  return found == d_->editors.end() ? nullptr : found->second;
+}
+
+PdfPane* ProjectWindowView::attachmentPane(Attachment a) const {
+  const auto found = d_->panes.find(a);
+  return found == d_->panes.end() ? nullptr : found->second;
 }
 
 QUndoGroup& ProjectWindowView::undoGroup() const { return d_->undo; }
+
+bool ProjectWindowView::isModified() const { return d_->modified; }
+
+void ProjectWindowView::markSaved() {
+  d_->changedOutsideUndo = false;
+  for (auto& [key, stack] : d_->stacks) stack->setClean();
+  d_->updateModified();
+}
+
+void ProjectWindowView::markChanged() {
+  d_->changedOutsideUndo = true;
+  d_->updateModified();
+}
 QTreeWidget& ProjectWindowView::navigationTree() const { return *d_->tree; }
 
 GridView* ProjectWindowView::gridView(std::string_view gridName) const {
@@ -533,7 +658,11 @@ GridView* ProjectWindowView::gridView(std::string_view gridName) const {
 
 void ProjectWindowView::importInterface() {
   postPendingEdit();
-  if (auto report = importInterfaceData(child_)) showExchangeReport(this, *report);
+  if (auto report = importInterfaceData(child_)) {
+    // The import writes the tables and refills the grids; undo does not reach it.
+    markChanged();
+    showExchangeReport(this, *report);
+  }
   reloadFromCore();
 }
 

@@ -10,6 +10,7 @@ class QTreeWidget;
 namespace varnok {
 class TfrmChild;
 struct ExchangeReport;
+enum class Attachment;
 }
 
 namespace varnok::ui {
@@ -32,6 +33,18 @@ class ProjectWindowView : public QWidget {
   // The undo stacks, one per sub-project and one for the project-level grids; the active one is
   // the current sub-project's.
   QUndoGroup& undoGroup() const;
+  // The design-mode hot key (Alt+Up): the prompt, the toggle and the window again. True when
+  // design mode changed.
+  bool toggleDesignMode();
+  // The description editors and the attachment pages' PDF views (null when the layout has none).
+  class DescriptionEditor* descriptionEditor(bool bid) const;
+  class PdfPane* attachmentPane(Attachment attachment) const;
+  // The modified mark: set by every undoable step and by changes undo does not reach (sub-project
+  // commands, descriptions, rate options, attachments); undoing back to the saved state clears it.
+  bool isModified() const;
+  // The project was saved: the present state is the clean one.
+  void markSaved();
+  void markChanged();
   // The navigation tree and a grid's view (null for an unknown name), for the main window and tests.
   QTreeWidget& navigationTree() const;
   class GridView* gridView(std::string_view gridName) const;
@@ -44,6 +57,7 @@ class ProjectWindowView : public QWidget {
  signals:
   // The focused navigation node or page changed (the main window updates its commands).
   void focusChanged();
+  void modifiedChanged(bool modified);
 
  private:
   TfrmChild& child_;

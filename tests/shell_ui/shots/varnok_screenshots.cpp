@@ -3,6 +3,7 @@
 // X server (scripts/screenshots starts one) so the fonts are the ones users see.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QTimer>
@@ -24,6 +25,17 @@
 #include "shell/ui/qt_ui_port.h"
 #include "shell/ui/sub_project_name_dialog.h"
 #include "shell/ui/version_dialog.h"
+#include "shell/rich_text.h"
+#include "window/evaluation.h"
+#include "window/project_session.h"
+#include "window/ui/config_dialogs.h"
+#include "window/ui/evaluation_dialog.h"
+#include "window/ui/project_window_view.h"
+#include "window_ui/sample_bill.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 using namespace varnok;
 using namespace varnok::ui;
@@ -136,6 +148,122 @@ void dialogs() {
   }
 }
 
+// A project window of each mode with the pages that are more than a grid, and the dialogs of
+// the window's configuration and evaluation.
+void projectWindowPages() {
+  for (const bool tender : {true, false}) {
+    test::InstallationCopy install(tender);
+    // The installation shows the description and appendix pages.
+    IniFile set(install.dir / "Setting.ini");
+    set.writeBool("Set", "BZSM", true);
+    set.writeBool("Set", "TBHFL", true);
+    set.save();
+    install.ctx.settings = readSettings(install.dir.path());
+    SilentUi port;
+    TPrjAttri a;
+    a.ProjectName = "某水库除险加固工程";
+    a.CompanyName = "某市水利局";
+    auto child = TfrmChild::open(install.ctx, port, {a, "", true}, false, {}, {});
+    auto& bill = static_cast<TFBFXDataList&>(child->subProject(0).database().list(TableId::JZGC));
+    sample::fillBill(bill, 12);
+    child->RefreshGrids();
+    ProjectWindowView view(*child);
+    view.resize(1366, 720);
+    auto showPage = [&](NavNode* node, const char* name) {
+      child->focusNode(node);
+      view.reloadFromCore();
+      shoot(view, name);
+    };
+    if (tender) {
+      RichText text;
+      auto paragraph = [&](ParagraphAlignment align, std::vector<RichRun> runs) {
+        RichParagraph p;
+        p.alignment = align;
+        p.runs = std::move(runs);
+        text.paragraphs.push_back(std::move(p));
+      };
+      RichRun title;
+      title.text = "招标说明";
+      title.font = "黑体";
+      title.sizePt = 18;
+      title.bold = true;
+      paragraph(ParagraphAlignment::Center, {title});
+      RichRun head;
+      head.text = "一、工程概况";
+      head.bold = true;
+      head.sizePt = 12;
+      paragraph(ParagraphAlignment::Left, {head});
+      RichRun body;
+      body.text = "本工程为某水库除险加固工程，主要建设内容包括大坝加高培厚、溢洪道改建及放空洞新建。";
+      body.sizePt = 12;
+      paragraph(ParagraphAlignment::Left, {body});
+      RichRun note;
+      note.text = "计划工期：";
+      note.sizePt = 12;
+      RichRun days = note;
+      days.text = "540日历天";
+      days.underline = true;
+      days.color = 0xC00000;
+      paragraph(ParagraphAlignment::Left, {note, days});
+      child->setTenderDescription(writeRtf(text));
+      showPage(child->tree().first(), "page-tender-description");
+      showPage(child->tree().basicInfoNode(), "page-basic-information");
+      {
+        auto rows = tabDialogRows(child->layout(), IniFile(install.dir / "Config.ini"));
+        TabSettingsDialog d(rows);
+        shoot(d, "dialog-tab-settings");
+      }
+      {
+        auto columns = openColumnDialog(child->grid("DataViewjbxx"), BindingKind::BasicInfo,
+                                        IniFile(install.dir / "GridColumns.ini"), kDefaultGridRowHeight);
+        ColumnSettingsDialog d(columns);
+        shoot(d, "dialog-column-settings");
+      }
+      {
+        auto rows = menuDialogRows(mainMenuBarLayout(), mainToolbarLayout(), IniFile(install.dir / "MenuSet.ini"));
+        MenuSettingsDialog d(rows);
+        shoot(d, "dialog-menu-settings");
+      }
+      {
+        TEvaluationSettings settings(child->subProjects(), *child, 0);
+        settings.grid(EvaluationPage::Building).setCell(2, kEvalBillCheckColumn, "True");
+        EvaluationDialog d(settings);
+        shoot(d, "dialog-evaluation");
+      }
+    } else {
+      // The bidder's statement as a PDF attachment.
+      const auto pdf = install.dir / "投标说明.pdf";
+      {
+        QPdfWriter writer(QString::fromStdString(pdf.string()));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(150);
+        QPainter painter(&writer);
+        QFont f(q("宋体"));
+        f.setPointSize(20);
+        painter.setFont(f);
+        painter.drawText(QRect(0, 120, writer.width(), 80), Qt::AlignCenter, q("投标说明"));
+        f.setPointSize(11);
+        painter.setFont(f);
+        painter.drawText(QRect(120, 260, writer.width() - 240, 800), Qt::TextWordWrap,
+                         q("一、我方已仔细研究招标文件的全部内容，愿意以投标函中的投标总报价承担本工程的施工。\n"
+                           "二、我方承诺在投标有效期内不修改、撤销投标文件。\n三、计划工期540日历天，质量目标合格。"));
+        writer.newPage();
+        painter.drawText(QRect(120, 260, writer.width() - 240, 200), Qt::TextWordWrap, q("附：施工组织设计要点"));
+      }
+      std::filesystem::copy_file(pdf, child->attachments().file(Attachment::BidDescription));
+      child->focusNode(child->tree().basicInfoNode());
+      child->activateSubPage("CxPCjbxx", "CxTSTBStatment");
+      view.reloadFromCore();
+      view.show();
+      // The PDF view draws its pages on a worker thread: give it time before the picture.
+      QElapsedTimer rendering;
+      rendering.start();
+      while (rendering.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+      shoot(view, "page-attachment");
+    }
+  }
+}
+
 }  // namespace
 
 void viewWindows(const std::function<void(QWidget&, const char*)>& shoot);
@@ -158,5 +286,6 @@ int main(int argc, char** argv) {
   mainWindows();
   dialogs();
   viewWindows(shoot);
+  projectWindowPages();
   return failures == 0 ? 0 : 1;
 }
