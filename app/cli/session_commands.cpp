@@ -157,7 +157,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     const OpenKind kind = openKind(chosen, ctx.setInfo.IsTender);
     if (kind == OpenKind::Unsupported) throw VarnokError(kCannotOpenMessage);
     startNewProject(ctx);
-    AnsweringUi documentUi(ui, chosen.string(), "");
+    AnsweringUi documentUi(ui, {chosen.string(), "", ""});
     auto frame = kind == OpenKind::Package ? importPackage(ctx, ui, chosen, *openPassword, false)
                                            : openDocument(ctx, documentUi, *openPassword);
     if (!frame) {
