@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 
 #include "addenda/carry_forward.h"
@@ -115,12 +114,24 @@ test::ShellRun cli(const std::string& args) {
   return test::runShell(std::string(VARNOK_CLI) + " --home '" + VARNOK_HOME_DIR + "' " + args);
 }
 
-// checkType → row GUIDs of a check run's JSON findings.
+// checkType → row GUIDs of a check run's JSON findings. Scanned by hand: GCC 12 warns inside
+// std::regex at -O2.
 std::multimap<std::string, std::string> findings(const std::string& json) {
   std::multimap<std::string, std::string> out;
-  static const std::regex finding("\"checkType\":\"([^\"]*)\",\"rowId\":[0-9]+,\"guid\":\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(json.begin(), json.end(), finding); it != std::sregex_iterator(); ++it)
-    out.emplace((*it)[1], (*it)[2]);
+  const std::string typeKey = "\"checkType\":\"", rowKey = "\",\"rowId\":", guidKey = ",\"guid\":\"";
+  for (size_t at = json.find(typeKey); at != std::string::npos; at = json.find(typeKey, at + 1)) {
+    const size_t typeStart = at + typeKey.size();
+    const size_t typeEnd = json.find('"', typeStart);
+    if (typeEnd == std::string::npos || json.compare(typeEnd, rowKey.size(), rowKey) != 0) continue;
+    size_t digits = typeEnd + rowKey.size();
+    const size_t firstDigit = digits;
+    while (digits < json.size() && json[digits] >= '0' && json[digits] <= '9') ++digits;
+    if (digits == firstDigit || json.compare(digits, guidKey.size(), guidKey) != 0) continue;
+    const size_t guidStart = digits + guidKey.size();
+    const size_t guidEnd = json.find('"', guidStart);
+    if (guidEnd == std::string::npos) continue;
+    out.emplace(json.substr(typeStart, typeEnd - typeStart), json.substr(guidStart, guidEnd - guidStart));
+  }
   return out;
 }
 
