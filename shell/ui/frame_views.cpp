@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "package/ui/burn_dialog.h"
+#include "window/ui/burn_dialog.h"
 #include "reports/batch_print.h"
 #include "reports/report_catalogue.h"
 #include "reports/ui/batch_print_dialog.h"

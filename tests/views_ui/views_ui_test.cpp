@@ -21,7 +21,7 @@
 #include "checks/sample_project.h"
 #include "checks/ui/check_window.h"
 #include "package/disc_burner.h"
-#include "package/ui/burn_dialog.h"
+#include "window/ui/burn_dialog.h"
 #include "reports/batch_print.h"
 #include "reports/ui/batch_print_dialog.h"
 #include "reports/ui/pdf_viewer.h"

@@ -14,7 +14,7 @@
 #include "checks/sample_project.h"
 #include "checks/ui/check_window.h"
 #include "package/disc_burner.h"
-#include "package/ui/burn_dialog.h"
+#include "window/ui/burn_dialog.h"
 #include "reports/batch_print.h"
 #include "reports/document_assembly.h"
 #include "reports/ui/batch_print_dialog.h"

@@ -1,4 +1,4 @@
-#include "package/ui/burn_dialog.h"
+#include "window/ui/burn_dialog.h"
 
 #include <QApplication>
 #include <QComboBox>
