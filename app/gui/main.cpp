@@ -18,10 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/gui/main_window.h"
 #include "package/setinfo.h"
 #include "reports/render/qt_support.h"
 #include "shell/startup.h"
-#include "shell/ui/main_window.h"
 #include "shell/ui/qt_text.h"
 #include "shell/ui/qt_ui_port.h"
 

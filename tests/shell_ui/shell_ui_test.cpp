@@ -9,19 +9,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/gui/main_window.h"
+#include "installation_copy.h"
 #include "package/archive.h"
 #include "package/setinfo.h"
 #include "package/tender_file.h"
 #include "package/tender_support.h"
 #include "package/ui/archive_progress_dialog.h"
 #include "package/ui/tender_intake_dialog.h"
-#include "installation_copy.h"
 #include "package/working_folder.h"
 #include "scripted_port.h"
 #include "shell/folders.h"
 #include "shell/ui/about_dialog.h"
 #include "shell/ui/busy_window.h"
-#include "shell/ui/main_window.h"
 #include "shell/ui/password_dialog.h"
 #include "shell/ui/project_attr_dialog.h"
 #include "shell/ui/qt_ui_port.h"

@@ -11,19 +11,19 @@
 #include <functional>
 
 #include "../installation_copy.h"
+#include "app/gui/frame_views.h"
+#include "app/gui/main_window.h"
+#include "app/gui/project_window_host.h"
 #include "checks/sample_project.h"
 #include "checks/ui/check_window.h"
 #include "package/disc_burner.h"
-#include "window/ui/burn_dialog.h"
 #include "reports/batch_print.h"
 #include "reports/document_assembly.h"
 #include "reports/ui/batch_print_dialog.h"
 #include "reports/ui/pdf_viewer.h"
 #include "shell/silent_ui.h"
-#include "shell/ui/frame_views.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/project_window_host.h"
 #include "window/project_session.h"
+#include "window/ui/burn_dialog.h"
 
 using namespace varnok;
 using namespace varnok::ui;

@@ -1,14 +1,14 @@
-#include "shell/ui/frame_views.h"
+#include "app/gui/frame_views.h"
 
 #include <QTimer>
 
-#include "window/ui/burn_dialog.h"
+#include "app/gui/main_window.h"
+#include "app/gui/project_window_host.h"
 #include "reports/batch_print.h"
 #include "reports/report_catalogue.h"
 #include "reports/ui/batch_print_dialog.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/project_window_host.h"
 #include "window/project_session.h"
+#include "window/ui/burn_dialog.h"
 
 namespace varnok::ui {
 

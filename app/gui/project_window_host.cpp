@@ -1,4 +1,4 @@
-#include "shell/ui/project_window_host.h"
+#include "app/gui/project_window_host.h"
 
 #include "window/ui/project_window_view.h"
 

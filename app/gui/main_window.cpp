@@ -1,4 +1,4 @@
-#include "shell/ui/main_window.h"
+#include "app/gui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,17 +14,17 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include "app/gui/frame_views.h"
+#include "app/gui/project_window_host.h"
 #include "package/ui/tender_intake_dialog.h"
 #include "reports/document_assembly.h"
+#include "services/ui/dialog_lookups.h"
 #include "shell/ui/about_dialog.h"
-#include "shell/ui/frame_views.h"
 #include "shell/ui/password_dialog.h"
 #include "shell/ui/project_attr_dialog.h"
-#include "shell/ui/project_window_host.h"
 #include "shell/ui/qt_text.h"
 #include "shell/ui/sub_project_name_dialog.h"
 #include "shell/ui/version_dialog.h"
-#include "services/ui/dialog_lookups.h"
 #include "spreadsheet/ui/import_dialog.h"
 #include "window/ui/config_dialogs.h"
 #include "window/ui/evaluation_dialog.h"
