@@ -239,19 +239,42 @@ void TCheckWindowModel::locate(const FindingNode& node) const {
   project_.window->LocateRow(node.sprjid < 0 ? 0 : node.sprjid, node.module, node.finding->RowId);
 }
 
-bool TCheckWindowModel::canRepair() const { return mode_ == 0 && !manager_.Results().empty(); }
+int TCheckWindowModel::openIndex() const {
+  if (!project_.openSubProject) return -1;
+  for (size_t i = 0; i < project_.subProjects.size(); ++i)
+    if (project_.subProjects[i].database == project_.openSubProject) return static_cast<int>(i);
+  return -1;
+}
+
+bool TCheckWindowModel::canRepair() const {
+  const int open = openIndex();
+  const auto& entries = store_.entries();
+  const size_t entry = static_cast<size_t>(open + 1);
+  return mode_ == 0 && open >= 0 && entry < entries.size() && !entries[entry].results.empty();
+}
 
 void TCheckWindowModel::repair() {
+  busy_ = true;
   ui_.busyShow("修正开始...", 100);
   bool ok = false;
   try {
-    ok = project_.openSubProject && manager_.Repair(*project_.openSubProject, project_.window, progress());
+    // The values come from the working copy of the last run, which ends on the last sub-project and
+    // may predate edits: run again over the open sub-project as it is now, so that each finding's row
+    // is a row of the table set being written.
+    const int open = openIndex();
+    if (open >= 0 &&
+        manager_.Run(mode_, project_.projectBasicInfo, progress(), project_.window, open, project_.subProjects)) {
+      ui_.busyShow("修正开始...", 100);
+      ok = manager_.Repair(*project_.openSubProject, project_.window, progress());
+    }
   } catch (...) {
     ui_.busyClose();
+    busy_ = false;
     throw;
   }
   ui_.info(ok ? "修正完成，请重新检查!" : "修正出错!", "提示");
   ui_.busyClose();
+  busy_ = false;
 }
 
 bool CheckBeforeGeneration(ICheckManager& manager, UiPort& ui, bool tenderMode, const Settings& settings,

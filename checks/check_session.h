@@ -91,8 +91,9 @@ class TCheckWindowModel {
   // Double-click on a finding row.
   void locate(const FindingNode& node) const;
 
+  // Findings of the sub-project open in the window are there to repair.
   bool canRepair() const;
-  // The "修正" command; returns after its message.
+  // The "修正" command over the open sub-project; returns after its message.
   void repair();
 
   // The window's progress receiver.
@@ -102,6 +103,8 @@ class TCheckWindowModel {
 
  private:
   void finish();
+  // Index of the open sub-project in the project's list, -1 when it is not there.
+  int openIndex() const;
 
   ICheckManager& manager_;
   ICalculatorManager& calculator_;

@@ -83,11 +83,13 @@ struct SessionFixture {
     std::filesystem::create_directories(where.folder);
     test::writeBytes(where.file, TCheckRW::write(items));
   }
+  // The table set open in the window is the last sub-project's.
   CheckProject project(int subProjects) {
     CheckProject p;
     p.window = &window;
     p.openSubProject = &open;
-    for (int i = 0; i < subProjects; ++i) p.subProjects.push_back({"单项" + std::to_string(i + 1), {}, nullptr});
+    for (int i = 0; i < subProjects; ++i)
+      p.subProjects.push_back({"单项" + std::to_string(i + 1), {}, i + 1 == subProjects ? &open : nullptr});
     return p;
   }
 };
@@ -230,13 +232,81 @@ TEST(CheckWindow, RepairMessages) {
   f.rules(0, 1);
   ASSERT_TRUE(f.model.open(f.project(1), 0));
   EXPECT_FALSE(f.model.canRepair());
-  f.manager.scripts = {{}, {{{"JZBF", "R0"}}}};
+  f.manager.scripts = {{}, {{{"JZBF", "R0"}}}, {}, {}, {{}, false}};
   f.model.run();
   EXPECT_TRUE(f.model.canRepair());
   f.model.repair();
   f.manager.repairResult = false;
   f.model.repair();
-  EXPECT_EQ(f.ui.messages(), (std::vector<std::string>{"修正完成，请重新检查!", "修正出错!"}));
+  // A run over the open sub-project that fails leaves nothing to repair from.
+  f.manager.repairResult = true;
+  f.model.repair();
+  EXPECT_EQ(f.ui.messages(), (std::vector<std::string>{"修正完成，请重新检查!", "修正出错!", "修正出错!"}));
+  EXPECT_FALSE(f.busy);
+  EXPECT_FALSE(f.ui.busyVisible());
+
+  // A sub-project not in the project's list is not repaired.
+  CheckProject stray = f.project(1);
+  TVnDataBase other{f.dir / "other.dat"};
+  stray.openSubProject = &other;
+  ASSERT_TRUE(f.model.open(stray, 0));
+  f.manager.scripts.assign(8, {{{"JZBF", "R0"}}});
+  f.manager.runs.clear();
+  f.model.run();
+  EXPECT_FALSE(f.model.canRepair());
+  f.model.repair();
+  EXPECT_EQ(f.ui.messages().back(), "修正出错!");
+  EXPECT_EQ(f.manager.runs.size(), 2u);
+}
+
+// Two sub-projects whose bill totals are wrong by different amounts: the repair writes the open
+// one's corrected total whichever sub-project the run ended on.
+TEST(CheckWindow, RepairTakesItsValuesFromTheOpenSubProject) {
+  struct Case {
+    int open;
+    double expected;
+  };
+  for (const Case c : {Case{0, 120}, Case{1, 30}}) {
+    test::TempDir root;
+    const auto exe = root / "exe", work = root / "work";
+    std::filesystem::create_directories(work);
+    const auto where = ruleLocation(exe, 0, true);
+    std::filesystem::create_directories(where.folder);
+    test::writeBytes(where.file, TCheckRW::write({{"QDJAFHJ", "清单合价", "", true, "清单合价"}}));
+    auto bill = [&](const std::string& name, double quantity, double rate, double total) {
+      TVnDataBase db(work / name);
+      test::addItem(db, TableId::JZGC, "8").set(fbfx::Quantity, quantity).set(fbfx::Rate, rate).set(fbfx::Total, total);
+      db.saveAll();
+      return work / name;
+    };
+    const std::vector<std::filesystem::path> files{bill("a.dat", 2, 60, 100), bill("b.dat", 3, 10, 7)};
+    TVnDataBase a(files[0]), b(files[1]);
+    a.loadAllFrom(files[0]);
+    b.loadAllFrom(files[1]);
+
+    ScriptedUi ui;
+    auto calc = TCalculatorManger::withStandardModules();
+    TCheckManger manager(exe, work, true, ui, *calc);
+    TCheckResultStore store;
+    Settings settings;
+    bool busy = false;
+    test::FakeChild window;
+    TCheckWindowModel model(manager, *calc, store, ui, exe, true, settings, busy);
+    CheckProject project;
+    project.window = &window;
+    project.subProjects = {{"甲", files[0], &a}, {"乙", files[1], &b}};
+    project.openSubProject = c.open == 0 ? &a : &b;
+    ASSERT_TRUE(model.open(project, 0));
+    model.run();
+    ASSERT_EQ(store.entries().size(), 3u);
+    ASSERT_TRUE(model.canRepair()) << c.open;
+    model.repair();
+    EXPECT_EQ(ui.messages().back(), "修正完成，请重新检查!");
+    EXPECT_DOUBLE_EQ(project.openSubProject->list(TableId::JZGC).item(0).getDouble(fbfx::Total), c.expected) << c.open;
+    // The other sub-project is left as it was.
+    const TVnDataBase& untouched = c.open == 0 ? b : a;
+    EXPECT_DOUBLE_EQ(untouched.list(TableId::JZGC).item(0).getDouble(fbfx::Total), c.open == 0 ? 7 : 100);
+  }
 }
 
 TEST(CheckBeforeGeneration, TheFourOutcomes) {
