@@ -44,7 +44,7 @@ void save(pugi::xml_document& doc, const fs::path& file) {
   }
   std::ostringstream out;
   doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-  writeFileSafely(file, out.str());
+  writeFileIfChanged(file, out.str());
 }
 
 // A fresh, empty list element in the place of the one the readers take (the root's first child of

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -160,7 +161,153 @@ void rebaseChildEntries(std::uint8_t* block, std::int64_t size, std::int32_t ver
   }
 }
 
+Header readHeader(int fd, const std::filesystem::path& file, std::int64_t fileSize) {
+  std::vector<std::uint8_t> prefix(static_cast<size_t>(std::min<std::int64_t>(fileSize, kFileHeaderSize)));
+  preadAll(fd, prefix.data(), static_cast<std::int64_t>(prefix.size()), 0, file);
+  prefix.resize(kFileHeaderSize, 0);
+  return parseHeader(prefix, fileSize, [&](std::int64_t dirEnd) {
+    prefix.resize(static_cast<size_t>(dirEnd));
+    preadAll(fd, prefix.data() + kFileHeaderSize, dirEnd - static_cast<std::int64_t>(kFileHeaderSize),
+             kFileHeaderSize, file);
+    return std::span<const std::uint8_t>(prefix);
+  });
+}
+
+std::vector<std::uint8_t> headerBytes(const Header& h) {
+  std::vector<std::uint8_t> head(kFileHeaderSize + h.entries.size() * kDirEntrySize);
+  std::memcpy(head.data(), h.magic.data(), 16);
+  put<std::int16_t>(head.data() + 16, kMajorVersion);
+  put<std::int16_t>(head.data() + 18, kMinorVersion);
+  put<std::int32_t>(head.data() + 20, h.counter);
+  put<std::int32_t>(head.data() + 24, static_cast<std::int32_t>(h.entries.size()));
+  for (size_t i = 0; i < h.entries.size(); ++i) h.entries[i].store(head.data() + kFileHeaderSize + i * kDirEntrySize);
+  return head;
+}
+
+void pwriteAll(int fd, const std::uint8_t* buf, std::size_t n, std::int64_t offset, const std::filesystem::path& file) {
+  while (n > 0) {
+    ssize_t r = ::pwrite(fd, buf, std::min<std::size_t>(n, std::size_t{1} << 30), offset);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throwSystem("写入", file, errno);
+    buf += r;
+    n -= static_cast<std::size_t>(r);
+    offset += r;
+  }
+}
+
+void syncData(int fd, const std::filesystem::path& file) {
+  if (::fdatasync(fd) != 0) throwSystem("写入", file, errno);
+}
+
+void faultPoint(std::string_view stage) {
+  if (auto& hook = TFileIO::faultHookForTesting()) hook(stage);
+}
+
+// Block bytes written at their place in an open file, in chunks.
+class PlacedWriter : public BlockWriter {
+ public:
+  PlacedWriter(int fd, const std::filesystem::path& file, std::int64_t offset) : fd_(fd), file_(file), pos_(offset) {
+    buf_.reserve(kChunk);
+  }
+  void write(const void* data, std::size_t n) override {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (n > 0) {
+      const std::size_t take = std::min(n, kChunk - buf_.size());
+      buf_.insert(buf_.end(), p, p + take);
+      p += take;
+      n -= take;
+      pos_ += static_cast<std::int64_t>(take);
+      if (buf_.size() == kChunk) flush();
+    }
+  }
+  std::int64_t position() const override { return pos_; }
+  void flush() {
+    if (buf_.empty()) return;
+    pwriteAll(fd_, buf_.data(), buf_.size(), pos_ - static_cast<std::int64_t>(buf_.size()), file_);
+    buf_.clear();
+    faultPoint("block");
+  }
+
+ private:
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+  int fd_;
+  const std::filesystem::path& file_;
+  std::int64_t pos_;
+  std::vector<std::uint8_t> buf_;
+};
+
+// Two 64-bit lanes pairs over 8-byte words; the input is taken as one stream whatever its pieces.
+class Digester {
+ public:
+  void update(const std::uint8_t* p, std::size_t n) {
+    total_ += n;
+    if (fill_ > 0) {
+      const std::size_t take = std::min(n, sizeof tail_ - fill_);
+      std::memcpy(tail_ + fill_, p, take);
+      fill_ += take;
+      p += take;
+      n -= take;
+      if (fill_ < sizeof tail_) return;
+      stripe(tail_);
+      fill_ = 0;
+    }
+    for (; n >= sizeof tail_; p += sizeof tail_, n -= sizeof tail_) stripe(p);
+    std::memcpy(tail_, p, n);
+    fill_ = n;
+  }
+  BlockDigest finish() {
+    std::memset(tail_ + fill_, 0, sizeof tail_ - fill_);
+    stripe(tail_);
+    std::uint64_t a = mix(lane_[0] ^ rotl(lane_[2], 17) ^ total_);
+    std::uint64_t b = mix(lane_[1] ^ rotl(lane_[3], 29) ^ (total_ * kPrime2));
+    return {mix(a + rotl(b, 31)), mix(b ^ rotl(a, 41) ^ kPrime3)};
+  }
+
+ private:
+  static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+  static constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+  static constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
+  static std::uint64_t rotl(std::uint64_t v, int r) { return (v << r) | (v >> (64 - r)); }
+  static std::uint64_t mix(std::uint64_t v) {
+    v ^= v >> 33;
+    v *= kPrime2;
+    v ^= v >> 29;
+    v *= kPrime3;
+    v ^= v >> 32;
+    return v;
+  }
+  void stripe(const std::uint8_t* p) {
+    for (int i = 0; i < 4; ++i) {
+      lane_[i] += load<std::uint64_t>(p + 8 * i) * kPrime2;
+      lane_[i] = rotl(lane_[i], 31) * kPrime1;
+    }
+  }
+  std::uint64_t lane_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+  std::uint8_t tail_[32] = {};
+  std::size_t fill_ = 0;
+  std::uint64_t total_ = 0;
+};
+
 }  // namespace
+
+BlockDigest digestOf(const TDataList& list) {
+  struct DigestWriter : BlockWriter {
+    Digester d;
+    std::int64_t pos = 0;
+    void write(const void* data, std::size_t n) override {
+      d.update(static_cast<const std::uint8_t*>(data), n);
+      pos += static_cast<std::int64_t>(n);
+    }
+    std::int64_t position() const override { return pos; }
+  } out;
+  list.writeBlock(out);
+  return out.d.finish();
+}
+
+std::function<void(std::string_view)>& TFileIO::faultHookForTesting() {
+  static std::function<void(std::string_view)> hook;
+  return hook;
+}
 
 std::string_view DirEntry::name() const {
   size_t len = std::min<size_t>(nameField[0], nameField.size() - 1);
@@ -239,11 +386,22 @@ void TFileIO::readTablesFromImage(std::span<const std::uint8_t> image, std::span
   Header h = parseHeader(head, size, [&](std::int64_t) { return image; });
   BlockReader in(image);
   for (const auto& t : tables) {
+    const bool wasEmpty = t.list->count() == 0;
+    int blocks = 0;
+    std::int32_t version = 0;
     for (const auto& e : h.entries) {
       if (e.name() != t.code) continue;
       checkExtent(e, size);
       t.list->readBlock(e, in);
+      ++blocks;
+      version = e.version;
     }
+    // Only a list that is exactly one block's content can later be told unchanged from it; a
+    // table the file has no block for is as good as an empty one of the current layout.
+    if (!t.stored) continue;
+    if (wasEmpty && blocks == 0) version = t.list->verControl().version();
+    const bool known = wasEmpty && blocks <= 1;
+    *t.stored = {known, version, known ? digestOf(*t.list) : BlockDigest{}};
   }
 }
 
@@ -252,15 +410,7 @@ void TFileIO::writeTables(std::span<const Table> tables, const std::function<voi
   if (old.get() < 0) throwSystem("打开", file_, errno);
   const std::int64_t oldSize = fileSizeOf(old.get(), file_);
 
-  std::vector<std::uint8_t> prefix(static_cast<size_t>(std::min<std::int64_t>(oldSize, kFileHeaderSize)));
-  preadAll(old.get(), prefix.data(), static_cast<std::int64_t>(prefix.size()), 0, file_);
-  prefix.resize(kFileHeaderSize, 0);
-  Header h = parseHeader(prefix, oldSize, [&](std::int64_t dirEnd) {
-    prefix.resize(static_cast<size_t>(dirEnd));
-    preadAll(old.get(), prefix.data() + kFileHeaderSize, dirEnd - static_cast<std::int64_t>(kFileHeaderSize),
-             kFileHeaderSize, file_);
-    return std::span<const std::uint8_t>(prefix);
-  });
+  Header h = readHeader(old.get(), file_, oldSize);
 
   // Each write appends the entry of a table the file does not hold yet, in write order.
   for (const auto& t : tables) {
@@ -330,13 +480,7 @@ void TFileIO::writeTables(std::span<const Table> tables, const std::function<voi
       std::int64_t position() const override { return pos; }
     } out(sink);
 
-    std::vector<std::uint8_t> head(kFileHeaderSize + h.entries.size() * kDirEntrySize);
-    std::memcpy(head.data(), h.magic.data(), 16);
-    put<std::int16_t>(head.data() + 16, kMajorVersion);
-    put<std::int16_t>(head.data() + 18, kMinorVersion);
-    put<std::int32_t>(head.data() + 20, h.counter);
-    put<std::int32_t>(head.data() + 24, static_cast<std::int32_t>(h.entries.size()));
-    for (size_t i = 0; i < h.entries.size(); ++i) h.entries[i].store(head.data() + kFileHeaderSize + i * kDirEntrySize);
+    const std::vector<std::uint8_t> head = headerBytes(h);
     out.write(head.data(), head.size());
 
     std::vector<std::uint8_t> copy;
@@ -367,6 +511,107 @@ void TFileIO::writeTables(std::span<const Table> tables, const std::function<voi
     }
     reportUpTo(tables.size());
   });
+}
+
+void TFileIO::updateTables(std::span<const Table> tables, const std::function<void(std::size_t)>& beforeTable) const {
+  if (tables.empty()) return;
+  Fd fd(::open(file_.c_str(), O_RDWR | O_CLOEXEC));
+  if (fd.get() < 0) throwSystem("打开", file_, errno);
+  const std::int64_t fileSize = fileSizeOf(fd.get(), file_);
+  Header h = readHeader(fd.get(), file_, fileSize);
+  const std::int64_t dirEnd = static_cast<std::int64_t>(kFileHeaderSize + h.entries.size() * kDirEntrySize);
+
+  // The entry each table replaces; without exactly one, the directory itself has to change.
+  std::vector<size_t> target(tables.size());
+  for (size_t t = 0; t < tables.size(); ++t) {
+    int found = 0;
+    for (size_t i = 0; i < h.entries.size(); ++i)
+      if (h.entries[i].name() == tables[t].code) {
+        target[t] = i;
+        ++found;
+      }
+    for (size_t u = 0; u < t; ++u) found += tables[u].code == tables[t].code ? 2 : 0;
+    if (found != 1) return writeTables(tables, beforeTable);
+  }
+
+  // Bytes in use until the switch: header, directory and every current block.
+  struct Extent {
+    std::int64_t offset, size;
+  };
+  std::vector<Extent> used{{0, dirEnd}};
+  for (const auto& e : h.entries) {
+    checkExtent(e, fileSize);
+    if (e.size > 0) used.push_back({e.offset, e.size});
+  }
+  auto place = [&used](std::int64_t size) {
+    std::sort(used.begin(), used.end(), [](const Extent& a, const Extent& b) { return a.offset < b.offset; });
+    std::int64_t cursor = 0;
+    for (const auto& x : used) {
+      if (x.offset - cursor >= size) break;
+      cursor = std::max(cursor, x.offset + x.size);
+    }
+    used.push_back({cursor, size});
+    return cursor;
+  };
+  std::vector<DirEntry> entries = h.entries;
+  for (size_t t = 0; t < tables.size(); ++t) {
+    DirEntry& e = entries[target[t]];
+    e.version = tables[t].list->verControl().version();
+    e.size = tables[t].list->dataSize();
+    if (e.size > 0) e.offset = place(e.size);
+  }
+  // A table written empty sits where a whole rewrite would put it, so a compact file stays compact.
+  for (size_t t = 0; t < tables.size(); ++t)
+    if (const size_t i = target[t]; entries[i].size == 0)
+      entries[i].offset = i == 0 ? dirEnd : entries[i - 1].offset + entries[i - 1].size;
+
+  std::int64_t end = dirEnd, content = dirEnd;
+  for (const auto& e : entries) {
+    end = std::max(end, e.offset + e.size);  // an empty block's offset, too, stays inside the file
+    content += e.size;
+  }
+  // Old blocks left behind as free space are bounded: past twice the content, the file is rebuilt.
+  if (end > 2 * content + (std::int64_t{1} << 20)) return writeTables(tables, beforeTable);
+
+  for (size_t t = 0; t < tables.size(); ++t) {
+    if (beforeTable) beforeTable(t);
+    const DirEntry& e = entries[target[t]];
+    PlacedWriter out(fd.get(), file_, e.offset);
+    tables[t].list->writeBlock(out);
+    out.flush();
+    if (out.position() != e.offset + e.size)
+      throw TableFileError(fmt::format("写入表文件 {} 时数据块 {} 的大小与预计不符。", pathText(file_), e.name()));
+  }
+  syncData(fd.get(), file_);
+  faultPoint("switch");
+
+  // Header and directory lie in the file's first bytes: one small write switches every table.
+  h.entries = std::move(entries);
+  h.counter += static_cast<std::int32_t>(tables.size());
+  const std::vector<std::uint8_t> head = headerBytes(h);
+  pwriteAll(fd.get(), head.data(), head.size(), 0, file_);
+  syncData(fd.get(), file_);
+  faultPoint("switched");
+  if (fileSize > end && ::ftruncate(fd.get(), end) != 0) throwSystem("写入", file_, errno);
+}
+
+bool TFileIO::isCompact() const {
+  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) throwSystem("打开", file_, errno);
+  const std::int64_t fileSize = fileSizeOf(fd.get(), file_);
+  const Header h = readHeader(fd.get(), file_, fileSize);
+  std::int64_t pos = static_cast<std::int64_t>(kFileHeaderSize + h.entries.size() * kDirEntrySize);
+  for (const auto& e : h.entries) {
+    if (e.offset != pos) return false;
+    pos += e.size;
+  }
+  return pos == fileSize;
+}
+
+bool TFileIO::compact() const {
+  if (isCompact()) return false;
+  writeTables({});
+  return true;
 }
 
 }  // namespace varnok

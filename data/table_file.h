@@ -59,6 +59,22 @@ class BlockWriter {
   virtual std::int64_t position() const = 0;
 };
 
+// A digest of a table's content as its block would hold it (child entries placed from offset 0),
+// so that a save can tell a changed table from an unchanged one without keeping a copy.
+struct BlockDigest {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  friend bool operator==(const BlockDigest&, const BlockDigest&) = default;
+};
+BlockDigest digestOf(const TDataList& list);
+
+// What a table's block in the file holds, as last read or written.
+struct StoredTable {
+  bool known = false;  // false: no single block of the table was read or written
+  std::int32_t version = 0;
+  BlockDigest digest;
+};
+
 // Reads and rewrites the tables of one table file. The file is replaced safely: the new image
 // goes to a temporary file in the same folder, is flushed to disk and renamed over the old one.
 class TFileIO {
@@ -75,6 +91,7 @@ class TFileIO {
   struct Table {
     std::string_view code;
     TDataList* list;
+    StoredTable* stored = nullptr;  // set by reads and writes when given
   };
   // Reads several tables from one load of the file.
   void readTables(std::span<const Table> tables) const;
@@ -83,6 +100,21 @@ class TFileIO {
   // Gives the bytes that writing the tables one after the other would give, in one pass.
   // beforeTable(i) is called once per table, in order, before its block is written.
   void writeTables(std::span<const Table> tables, const std::function<void(std::size_t)>& beforeTable = {}) const;
+  // Writes these tables and leaves every other block where it is: the new blocks go into bytes no
+  // entry uses, are flushed, and one write of header and directory then switches to them, so a
+  // crash at any point leaves either the old tables or the new ones. A file that cannot take
+  // that (a table without an entry, a table in several blocks, or the file would grow beyond
+  // twice its content) is rewritten whole and safely instead, as writeTables does.
+  void updateTables(std::span<const Table> tables, const std::function<void(std::size_t)>& beforeTable = {}) const;
+  // Whether the blocks lie in directory order without gaps right after the directory.
+  bool isCompact() const;
+  // Rewrites the file with its blocks in directory order without gaps when they are not.
+  // Returns whether it was rewritten.
+  bool compact() const;
+
+  // Tests stop an update part-way through here, by throwing: at each chunk of block bytes
+  // ("block"), before the directory switch ("switch") and after it ("switched").
+  static std::function<void(std::string_view stage)>& faultHookForTesting();
 
  private:
   std::filesystem::path file_;

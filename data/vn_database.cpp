@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace varnok {
 
@@ -28,22 +29,30 @@ std::optional<TableId> TVnDataBase::tableOf(const TDataList& l) const {
   return std::nullopt;
 }
 
-void TVnDataBase::loadAll() {
+void TVnDataBase::readTables(const TFileIO& from, bool own) {
   std::array<TFileIO::Table, kTableCount> tables;
-  for (const auto& t : tableCatalog()) tables[static_cast<size_t>(t.id)] = {t.code, &list(t.id)};
-  io_.readTables(tables);
+  for (const auto& t : tableCatalog()) {
+    const auto i = static_cast<size_t>(t.id);
+    stored_[i] = {};
+    tables[i] = {t.code, &list(t.id), own ? &stored_[i] : nullptr};
+  }
+  from.readTables(tables);
 }
 
-void TVnDataBase::loadAllFrom(const std::filesystem::path& other) {
-  std::array<TFileIO::Table, kTableCount> tables;
-  for (const auto& t : tableCatalog()) tables[static_cast<size_t>(t.id)] = {t.code, &list(t.id)};
-  TFileIO(other).readTables(tables);
-}
+void TVnDataBase::loadAll() { readTables(io_, true); }
+
+void TVnDataBase::loadAllFrom(const std::filesystem::path& other) { readTables(TFileIO(other), false); }
 
 void TVnDataBase::loadOne(TDataList& l) {
   auto id = tableOf(l);
   if (!id) throw std::logic_error("list does not belong to this database");
-  io_.readTable(tableInfo(*id).code, l);
+  auto& stored = stored_[static_cast<size_t>(*id)];
+  const TFileIO::Table t{tableInfo(*id).code, &l, &stored};
+  io_.readTables({&t, 1});
+}
+
+void TVnDataBase::wrote(TableId id, const BlockDigest& digest) {
+  stored_[static_cast<size_t>(id)] = {true, list(id).verControl().version(), digest};
 }
 
 void TVnDataBase::saveAll(const ProgressFn& progress) {
@@ -55,12 +64,43 @@ void TVnDataBase::saveAll(const ProgressFn& progress) {
       progress(static_cast<int>(i) + 1, kTableCount, std::string(tableCatalog()[i].saveText));
     };
   io_.writeTables(tables, before);
+  for (const auto& t : tableCatalog()) wrote(t.id, digestOf(list(t.id)));
 }
 
 void TVnDataBase::saveOne(const TDataList& l) {
   auto id = tableOf(l);
   if (!id) throw std::logic_error("list does not belong to this database");
   io_.writeTable(tableInfo(*id).code, l);
+  wrote(*id, digestOf(l));
+}
+
+bool TVnDataBase::changed(TableId id) const {
+  const auto& s = stored_[static_cast<size_t>(id)];
+  const auto& l = list(id);
+  return !s.known || s.version != l.verControl().version() || s.digest != digestOf(l);
+}
+
+int TVnDataBase::saveChanged(const ProgressFn& progress) {
+  std::vector<TFileIO::Table> tables;
+  std::vector<TableId> ids;
+  std::vector<BlockDigest> digests;
+  for (const auto& t : tableCatalog()) {
+    const auto& s = stored_[static_cast<size_t>(t.id)];
+    const auto d = digestOf(list(t.id));
+    if (s.known && s.version == list(t.id).verControl().version() && s.digest == d) continue;
+    tables.push_back({t.code, &list(t.id)});
+    ids.push_back(t.id);
+    digests.push_back(d);
+  }
+  std::function<void(std::size_t)> before;
+  if (progress)
+    before = [&](std::size_t i) {
+      const auto& info = tableInfo(ids[i]);
+      progress(static_cast<int>(ids[i]) + 1, kTableCount, std::string(info.saveText));
+    };
+  io_.updateTables(tables, before);
+  for (size_t i = 0; i < ids.size(); ++i) wrote(ids[i], digests[i]);
+  return static_cast<int>(ids.size());
 }
 
 }  // namespace varnok

@@ -44,10 +44,20 @@ class TVnDataBase {
   // Writes every table in catalogue order, reporting before each one when progress is given.
   void saveAll(const ProgressFn& progress = {});
   void saveOne(const TDataList& list);
+  // Writes only the tables whose content differs from what this database last read from or wrote
+  // to its file, each in place and crash-safe; reports before each one. Returns how many it wrote.
+  int saveChanged(const ProgressFn& progress = {});
+  // Whether the table differs from what this database last read from or wrote to its file.
+  bool changed(TableId id) const;
 
  private:
+  void readTables(const TFileIO& from, bool own);
+  void wrote(TableId id, const BlockDigest& digest);
+
   TFileIO io_;
   std::array<std::unique_ptr<TDataList>, kTableCount> lists_;
+  // What the file holds of each table as far as this database knows; unknown means "write it".
+  std::array<StoredTable, kTableCount> stored_{};
 };
 
 }  // namespace varnok

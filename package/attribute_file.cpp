@@ -75,7 +75,7 @@ void decodeAttributeFile(std::string_view bytes, TPrjAttri& attri) {
   attri = std::move(read);
 }
 
-void writeAttributeFile(const fs::path& file, const TPrjAttri& attri) { writeFileSafely(file, encodeAttributeFile(attri)); }
+void writeAttributeFile(const fs::path& file, const TPrjAttri& attri) { writeFileIfChanged(file, encodeAttributeFile(attri)); }
 
 bool readAttributeFile(const fs::path& file, TPrjAttri& attri) {
   std::ifstream in(file, std::ios::binary);

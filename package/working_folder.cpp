@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "data/project_xml.h"
+#include "data/table_file.h"
 #include "shell/errors.h"
 
 namespace varnok {
@@ -40,6 +41,18 @@ std::vector<PackItem> packageItems(const fs::path& workDir, bool isTender, const
   return items;
 }
 
+void compactTableFiles(const fs::path& workDir) {
+  for (const auto& sprj : readSubProjectList(workDir / kProjectXmlName)) {
+    std::error_code ec;
+    if (!isPlainFileName(sprj.sprjfilename) || !fs::is_regular_file(workDir / sprj.sprjfilename, ec)) continue;
+    try {
+      TFileIO(workDir / sprj.sprjfilename).compact();
+    } catch (const TableFileError&) {
+      // Not a table file of ours: it goes into the package as it is, as it always did.
+    }
+  }
+}
+
 PackageResult packWorkingFolder(const fs::path& workDir, const fs::path& packagePath, const std::string& password,
                                 bool isTender, const Settings& settings) {
   PackageResult result;
@@ -49,6 +62,7 @@ PackageResult packWorkingFolder(const fs::path& workDir, const fs::path& package
     std::error_code ec;
     if (fs::exists(packagePath, ec)) fs::permissions(packagePath, fs::perms::owner_write, fs::perm_options::add, ec);
     const auto items = packageItems(workDir, isTender, settings);
+    compactTableFiles(workDir);
     ZipWriteOptions options;
     options.password = password;
     const auto packed = packFiles(packagePath, items, options);

@@ -20,8 +20,12 @@ struct PackageResult {
   std::string error;
 };
 
+// Rewrites the sub-project table files whose blocks were updated in place into their plain
+// layout (blocks in directory order without gaps), as a package carries them.
+void compactTableFiles(const std::filesystem::path& workDir);
+
 // Packs the working folder into packagePath (its read-only mark cleared and the old file deleted
-// first). A failure leaves no archive behind; the caller shows "压缩文件失败".
+// first), its table files compacted first. A failure leaves no archive behind; the caller shows "压缩文件失败".
 PackageResult packWorkingFolder(const std::filesystem::path& workDir, const std::filesystem::path& packagePath,
                                 const std::string& password, bool isTender, const Settings& settings);
 

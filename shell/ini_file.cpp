@@ -265,7 +265,7 @@ void IniFile::save() const {
     std::filesystem::create_directories(folder, ec);
     if (ec) throwWriteError(path_, ec.value());
   }
-  writeFileSafely(path_, data);
+  writeFileIfChanged(path_, data);
   exists_ = true;
 }
 

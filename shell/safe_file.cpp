@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "shell/errors.h"
 
@@ -112,6 +113,27 @@ void writeFileSafely(const std::filesystem::path& target, const std::function<vo
 
 void writeFileSafely(const std::filesystem::path& target, std::string_view content) {
   writeFileSafely(target, [&](const SafeFileSink& sink) { sink(content.data(), content.size()); });
+}
+
+bool writeFileIfChanged(const std::filesystem::path& target, std::string_view content) {
+  std::error_code ec;
+  if (std::filesystem::file_size(target, ec) == content.size() && !ec) {
+    const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      std::string held(content.size(), '\0');
+      std::size_t got = 0;
+      while (got < held.size()) {
+        const ssize_t r = ::read(fd, held.data() + got, held.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<std::size_t>(r);
+      }
+      ::close(fd);
+      if (got == held.size() && held == content) return false;
+    }
+  }
+  writeFileSafely(target, content);
+  return true;
 }
 
 void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {

@@ -15,6 +15,9 @@ using SafeFileSink = std::function<void(const void* data, std::size_t n)>;
 // Failures of the file system raise VarnokError naming the file.
 void writeFileSafely(const std::filesystem::path& target, const std::function<void(const SafeFileSink&)>& produce);
 void writeFileSafely(const std::filesystem::path& target, std::string_view content);
+// The same, unless the file already holds exactly this content: then nothing is written and
+// the file keeps its time. Returns whether it wrote.
+bool writeFileIfChanged(const std::filesystem::path& target, std::string_view content);
 // Copies source over target the same way: target is either its old self or a whole copy.
 void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
 

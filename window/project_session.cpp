@@ -49,7 +49,7 @@ std::string fileBytes(const fs::path& file) {
 
 void copyIfExists(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  if (fs::is_regular_file(from, ec)) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  if (fs::is_regular_file(from, ec)) writeFileIfChanged(to, fileBytes(from));
 }
 
 // Where LocateRow takes a table code: the main page, the sub-page of its page control, the grid.
@@ -579,7 +579,7 @@ void TfrmChild::CommitGrids(bool save, const ChildProgressFn& progress) {
   if (!save) return;
   xml_->saveAll(progress);
   bindings_.front()->at(kBasicInfoGrid).SaveRows();
-  for (auto& s : sprjs_) s->database().saveAll(progress);
+  for (auto& s : sprjs_) s->database().saveChanged(progress);
 }
 
 int TfrmChild::RefreshGrids() {
@@ -759,9 +759,7 @@ void TfrmChild::writeWorkingFolder() {
 
   const RichText empty;
   for (const auto& [file, rtf] : {std::pair{"ATemp.zb", &tenderRtf_}, std::pair{"ATemp.tb", &bidRtf_}}) {
-    std::error_code ec;
-    fs::remove(workDir() / file, ec);
-    writeFileSafely(workDir() / file, rtf->empty() ? writeRtf(empty) : *rtf);
+    writeFileIfChanged(workDir() / file, rtf->empty() ? writeRtf(empty) : *rtf);
   }
 
   writeRateChoices(workDir(), {rate_.nature, rate_.category, rate_.area});
@@ -778,7 +776,7 @@ void TfrmChild::writeWorkingFolder() {
       // An attachment cleared since the project was opened leaves the package too; the copy the
       // working folder got at opening would otherwise bring it back.
       if (fs::is_regular_file(ctx_.folders.projectDir / name, ec))
-        fs::copy_file(ctx_.folders.projectDir / name, workDir() / name, fs::copy_options::overwrite_existing);
+        copyIfExists(ctx_.folders.projectDir / name, workDir() / name);
       else
         fs::remove(workDir() / name, ec);
     }

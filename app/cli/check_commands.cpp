@@ -60,7 +60,7 @@ class HeadlessProject : public HeadlessChild, public SubProjectHost {
 
   void CommitGrids(bool save, const ChildProgressFn& progress) override {
     if (!save) return;
-    for (auto& s : subProjects_) s->database().saveAll(progress);
+    for (auto& s : subProjects_) s->database().saveChanged(progress);
   }
   std::string GetConstructionArea() override { return area_; }
   std::string GetProjectCategory() override { return category_; }
