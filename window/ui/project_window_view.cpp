@@ -679,7 +679,7 @@ void ProjectWindowView::showExchangeReport(QWidget* parent, const ExchangeReport
   auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
                               qs(report.direction) + QStringLiteral("明细：") + qs(report.file), QMessageBox::Ok, parent);
   box->setObjectName(QStringLiteral("exchangeReport"));
-  box->setInformativeText(QStringLiteral("展开“显示详细信息”查看每张表的行数。"));
+  box->setInformativeText(QStringLiteral("点击“显示详情”查看每张表的行数。"));
   box->setDetailedText(qs(report.text()));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
