@@ -78,18 +78,18 @@ struct Drive {
 
 }  // namespace
 
-std::vector<std::string> recorderNames() {
+std::optional<std::vector<std::string>> recorderNames() {
   std::lock_guard lock(libraryMutex());
   Libraries libs;
+  if (!libs.ok()) return std::nullopt;
   std::vector<std::string> out;
-  if (!libs.ok()) return out;
   burn::burn_drive_info* list = nullptr;
   unsigned int count = 0;
   // The scan runs in a thread of the library and must be asked again until it is finished;
   // leaving early let it run on into the next burn, which then wrote nothing and said it had.
   int scanned = 0;
   while ((scanned = burn::burn_drive_scan(&list, &count)) == 0) ::usleep(10000);
-  if (scanned < 0) return out;
+  if (scanned < 0) return std::nullopt;
   for (unsigned int i = 0; i < count; ++i) {
     char adr[BURN_DRIVE_ADR_LEN] = {0};
     if (burn::burn_drive_get_adr(&list[i], adr) > 0) out.emplace_back(adr);

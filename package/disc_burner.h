@@ -4,6 +4,7 @@
 // sectors written and every message of the burning libraries handed on.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,9 @@ namespace varnok {
 
 inline constexpr const char* kImageTargetPrefix = "stdio:";
 
-// The recorders the system offers (their addresses), without the image target.
-std::vector<std::string> recorderNames();
+// The recorders the system offers (their addresses), without the image target; nothing when the
+// burning libraries cannot be initialised or cannot look for drives.
+std::optional<std::vector<std::string>> recorderNames();
 
 // The Joliet volume label holds 16 UCS-2 characters: the label is cut to what fits.
 std::string jolietLabel(const std::string& utf8);

@@ -40,7 +40,10 @@ std::optional<int> TfrmCD::runChecks(int mode) {
 }
 
 void TfrmCD::show() {
-  recorders_ = services_.recorders ? services_.recorders() : std::vector<std::string>{};
+  const auto recorders = services_.recorders ? services_.recorders() : std::vector<std::string>{};
+  // The dialog still opens: an image file can be typed in as the recorder.
+  if (!recorders) ui_.info("刻录机初始化失败！", "提示");
+  recorders_ = recorders.value_or(std::vector<std::string>{});
   if (!recorders_.empty()) selected_ = recorders_.front();
   addLog("开始错误检查.....");
   allowed_ = true;
@@ -101,11 +104,28 @@ std::string TfrmCD::volumeLabel() const {
 }
 
 void TfrmCD::burn() {
+  const auto job = beginBurn();
+  if (!job) return;
+  BurnEvents events;
+  events.message = [this](const std::string& m) { burnMessage(m); };
+  events.progress = [this](int sectors, int total) { burnProgress(sectors, total); };
+  BurnResult result;
+  try {
+    result = services_.burn(*job, events);
+  } catch (const std::exception& e) {
+    result = {BurnOutcome::WriteError, e.what()};
+  }
+  endBurn(result);
+}
+
+std::optional<BurnJob> TfrmCD::beginBurn() {
+  if (burning_) return std::nullopt;
   if (selected_.empty()) {
     addLog("刻录进度>>>>>> 请选择刻录机！");
     ui_.warn("请选择刻录机！", "提示");
-    return;
+    return std::nullopt;
   }
+  burning_ = true;
   addEnabled_ = exitEnabled_ = false;
   progress_ = 0;
   addLog("开始刻录.....");
@@ -119,12 +139,15 @@ void TfrmCD::burn() {
   for (fs::directory_iterator it(burnFolder(), ec), end; !ec && it != end; it.increment(ec))
     if (it->is_regular_file(ec)) job.files.push_back(it->path());
   progress_ = 25;
-  BurnEvents events;
-  events.message = [this](const std::string& m) { message(m); };
-  events.progress = [this](int sectors, int total) {
-    progress_ = total > 0 ? 30 + 70 * sectors / total : progress_;
-  };
-  const auto result = services_.burn(job, events);
+  return job;
+}
+
+void TfrmCD::burnProgress(int sectors, int total) {
+  if (total > 0) progress_ = 30 + 70 * sectors / total;
+}
+
+void TfrmCD::endBurn(const BurnResult& result) {
+  burning_ = false;
   addEnabled_ = exitEnabled_ = true;
   switch (result.outcome) {
     case BurnOutcome::DriveNotReady:

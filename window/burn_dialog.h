@@ -17,7 +17,8 @@ class TfrmChild;
 
 // The burning itself and the recorder list, so that a test or the command line can stand in.
 struct BurnServices {
-  std::function<std::vector<std::string>()> recorders = recorderNames;
+  // Nothing when the recorder cannot be initialised.
+  std::function<std::optional<std::vector<std::string>>()> recorders = recorderNames;
   std::function<BurnResult(const BurnJob&, const BurnEvents&)> burn = burnSession;
   // The checks of one mode (1 normative, 0 calculation) over the first sub-project: std::nullopt
   // when the run failed, else the number of findings. Left empty, the standard checks run.
@@ -39,12 +40,21 @@ class TfrmCD {
   // 添加文件: the open dialog, then addChosenFile.
   void addFile();
   void addChosenFile(const std::filesystem::path& file);
-  // 刻录.
+  // 刻录, all in one call: beginBurn, the burn service, then endBurn.
   void burn();
+  // 刻录 in steps, for a window that burns in the background: beginBurn gives the job (nothing when
+  // no burn may start, after its message); the burn's events go to burnMessage and burnProgress,
+  // its result to endBurn. Until endBurn a second burn does not start and the dialog cannot close.
+  std::optional<BurnJob> beginBurn();
+  void burnMessage(const std::string& text) { message(text); }
+  void burnProgress(int sectors, int total);
+  void endBurn(const BurnResult& result);
+  bool burning() const { return burning_; }
+  std::function<BurnResult(const BurnJob&, const BurnEvents&)> burnService() const { return services_.burn; }
 
   const std::vector<std::string>& log() const { return log_; }
   int progress() const { return progress_; }
-  bool burnEnabled() const { return burnEnabled_; }
+  bool burnEnabled() const { return burnEnabled_ && !burning_; }
   bool addEnabled() const { return addEnabled_; }
   bool exitEnabled() const { return exitEnabled_; }
   const std::string& exitCaption() const { return exitCaption_; }
@@ -71,6 +81,7 @@ class TfrmCD {
   bool burnEnabled_ = false, addEnabled_ = true, exitEnabled_ = true;
   std::string exitCaption_ = "退出";
   bool ok_ = false;
+  bool burning_ = false;
 };
 
 }  // namespace varnok

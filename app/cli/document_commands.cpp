@@ -80,7 +80,9 @@ const RegisterCommands kDocumentCommands([](CLI::App& app, CliEnv& env) {
   burn->add_flag("--list-devices", *list, "list the recorders");
   burn->callback([&env, file, device, list] {
     if (*list) {
-      for (const auto& r : recorderNames()) fmt::print("{}\n", r);
+      const auto names = recorderNames();
+      if (!names) fmt::print(stderr, "刻录机初始化失败！\n");
+      for (const auto& r : names.value_or(std::vector<std::string>{})) fmt::print("{}\n", r);
       fmt::print("{}映像文件路径\n", kImageTargetPrefix);
       if (file->empty()) return;
     }

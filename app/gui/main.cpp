@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
   useChineseFonts(app);
+  // Dates and sizes in Qt's own dialogs read as a Chinese desktop shows them.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   const QString icon = ui::qs(home / "varnok.png");
   if (QFile::exists(icon)) QApplication::setWindowIcon(QIcon(icon));
 

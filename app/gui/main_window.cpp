@@ -275,6 +275,15 @@ void MainWindow::runCommand(FrameCommand command) {
     case C::ColumnSettings:
       guarded([&] { guiCommand(command); });
       return;
+    case C::InterfaceImport:
+      if (auto* view = projectView(); view && !ctx_.busy) {
+        guarded([&] { importInterfaceThrough(view); });
+        syncProjectWindow();
+        syncActions();
+        refreshStatus();
+        return;
+      }
+      break;
     default:
       break;
   }

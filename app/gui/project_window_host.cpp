@@ -32,4 +32,10 @@ void markProjectViewChanged(QWidget* view) {
   if (auto* v = qobject_cast<ProjectWindowView*>(view)) v->markChanged();
 }
 
+bool importInterfaceThrough(QWidget* view) {
+  auto* v = qobject_cast<ProjectWindowView*>(view);
+  if (v) v->importInterface();
+  return v != nullptr;
+}
+
 }  // namespace varnok::ui

@@ -19,5 +19,8 @@ void showCoreFocusOf(QWidget* view);
 void followModifiedMark(QWidget* view, QWidget* window);
 void markProjectViewSaved(QWidget* view);
 void markProjectViewChanged(QWidget* view);
+// The interface import through the view, which shows the accounting report after the message.
+// False when the widget is no project window view.
+bool importInterfaceThrough(QWidget* view);
 
 }  // namespace varnok::ui

@@ -117,6 +117,8 @@ PdfViewer::PdfViewer(QWidget* parent)
   pageBox_->setObjectName(QStringLiteral("pageBox"));
   pageBox_->setRange(1, 1);
   pageBox_->setKeyboardTracking(false);
+  // Wide enough for a page number with its arrows while the range is still 1 to 1.
+  pageBox_->setMinimumWidth(64);
   toolbar_->addWidget(pageBox_);
   pageTotal_ = new QLabel(QStringLiteral(" / 0 页  "), toolbar_);
   toolbar_->addWidget(pageTotal_);

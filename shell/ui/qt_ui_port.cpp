@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
@@ -59,6 +63,10 @@ QMessageBox::StandardButton ask(QWidget* owner, QMessageBox::Icon icon, const st
   for (const auto& [b, t] : texts)
     if (auto* button = box.button(b)) button->setText(QString::fromUtf8(t));
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+  // A short text gives a box too narrow for its caption beside the title bar's buttons.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(260, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
   box.exec();
   auto* clicked = box.clickedButton();
   if (!clicked) return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel : QMessageBox::No;
@@ -91,6 +99,18 @@ QtFileFilters qtFileFilters(const std::string& filter) {
                                  : description + QStringLiteral(" (") + out.patterns[i].join(' ') + QStringLiteral(")"));
   }
   return out;
+}
+
+// Qt's own dialog opens too narrow for Chinese names, sizes and dates; its type column holds the
+// system's English type names.
+void fitFileDialog(QFileDialog& dialog) {
+  dialog.resize(880, 520);
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    details->setColumnHidden(2, true);
+    details->header()->resizeSection(0, 460);
+    details->header()->resizeSection(1, 100);
+    details->header()->resizeSection(3, 170);
+  }
 }
 
 void applyFileFilter(QFileDialog& dialog, const std::string& filter) {
@@ -142,6 +162,7 @@ std::string QtUiPort::chooseOpenFile(const std::string& title, const std::string
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
+  fitFileDialog(dialog);
   applyFileFilter(dialog, filter);
   dialog.setDefaultSuffix({});
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -156,6 +177,7 @@ std::string QtUiPort::chooseSaveFile(const std::string& title, const std::string
   dialog.setFileMode(QFileDialog::AnyFile);
   // The core asks its own overwrite question where it has one.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  fitFileDialog(dialog);
   applyFileFilter(dialog, filter);
   if (!defaultName.empty()) dialog.selectFile(qs(defaultName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

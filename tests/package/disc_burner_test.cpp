@@ -75,8 +75,8 @@ TEST(DiscBurner, TwoBurnsToOneImageGiveTwoSessions) {
     lastSector = s;
     lastTotal = t;
   };
-  // The burn dialog lists the recorders before anything is burnt.
-  (void)recorderNames();
+  // The burn dialog lists the recorders before anything is burnt; the libraries initialise here.
+  ASSERT_TRUE(recorderNames().has_value());
   const auto first = burnSession({device, "引水工程", {dir / "引水工程.zbs"}}, events);
   ASSERT_EQ(first.outcome, BurnOutcome::Written) << first.error;
   EXPECT_EQ(lastSector, lastTotal);

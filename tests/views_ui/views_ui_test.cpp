@@ -15,8 +15,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <atomic>
 #include <filesystem>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "checks/sample_project.h"
 #include "checks/ui/check_window.h"
@@ -395,6 +398,7 @@ class ViewsTest : public QObject {
       dialog.recorderBox().setCurrentText(qs(image));
       QCOMPARE(dialog.logic().selectedRecorder(), image);
       dialog.burn();
+      QTRY_VERIFY_WITH_TIMEOUT(!dialog.burning(), 60000);
       QVERIFY2(dialog.logView().toPlainText().endsWith(QStringLiteral("刻录完成.....")),
                qPrintable(dialog.logView().toPlainText()));
       QCOMPARE(dialog.exitButton().text(), QStringLiteral("完成！"));
@@ -403,6 +407,65 @@ class ViewsTest : public QObject {
       QTRY_VERIFY(!dialog.isVisible());
       QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
+  }
+
+  // The burn runs on its own thread: the window takes its events while it runs, refuses a second
+  // burn and refuses to close until the burn has ended.
+  void burnDialogStaysResponsiveWhileItBurns() {
+    Project p(true);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> burns{0};
+    std::atomic<bool> onWorker{false};
+    const auto uiThread = std::this_thread::get_id();
+    BurnServices services;
+    services.recorders = []() -> std::optional<std::vector<std::string>> { return std::nullopt; };
+    services.checks = [](int, const std::function<void(int, int)>&) -> std::optional<int> { return 0; };
+    services.burn = [&](const BurnJob&, const BurnEvents& events) {
+      ++burns;
+      onWorker = std::this_thread::get_id() != uiThread;
+      events.message("写入中");
+      events.progress(50, 100);
+      released.wait();
+      return BurnResult{BurnOutcome::Written, {}};
+    };
+    ui::BurnDialog dialog(p.ctx, p.ui, *p.child, services);
+    // A failed comparison must not leave the burn waiting (the window's end waits for it).
+    struct Releaser {
+      std::promise<void>& promise;
+      bool done = false;
+      void operator()() {
+        if (!done) promise.set_value();
+        done = true;
+      }
+      ~Releaser() { (*this)(); }
+    } releaseBurn{release};
+    dialog.show();
+    dialog.start();
+    QVERIFY(hasMessage(p.ui, "刻录机初始化失败！"));
+    QCOMPARE(dialog.recorderBox().count(), 0);
+    dialog.recorderBox().setCurrentText(QStringLiteral("stdio:/tmp/never-written.iso"));
+    QVERIFY(dialog.burnButton().isEnabled());
+    QTest::mouseClick(&dialog.burnButton(), Qt::LeftButton);
+    QVERIFY(dialog.burning());
+    QTRY_COMPARE(dialog.bar().value(), 65);
+    QVERIFY(dialog.logView().toPlainText().endsWith(QStringLiteral("刻录进度>>>写入中")));
+    QVERIFY(onWorker);
+    QVERIFY(!dialog.burnButton().isEnabled());
+    QVERIFY(!dialog.exitButton().isEnabled());
+    QVERIFY(!dialog.addButton().isEnabled());
+    dialog.burn();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(burns.load(), 1);
+    releaseBurn();
+    QTRY_VERIFY(!dialog.burning());
+    QVERIFY(dialog.logView().toPlainText().endsWith(QStringLiteral("刻录完成.....")));
+    QCOMPARE(dialog.exitButton().text(), QStringLiteral("完成！"));
+    QTRY_VERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(burns.load(), 1);
   }
 };
 

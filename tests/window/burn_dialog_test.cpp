@@ -129,5 +129,55 @@ TEST_F(BurnDialog, NoRecorderSelectedWarns) {
   EXPECT_EQ(ui.events(ScriptedUi::Kind::Warning).at(0).text, "请选择刻录机！");
 }
 
+TEST_F(BurnDialog, ARecorderThatCannotBeInitialisedIsSaidAndTheDialogStillWorks) {
+  openNew(true);
+  auto s = services();
+  s.recorders = []() -> std::optional<std::vector<std::string>> { return std::nullopt; };
+  TfrmCD dialog(ctx, ui, *w, s);
+  dialog.show();
+  EXPECT_EQ(ui.messages().at(0), "刻录机初始化失败！");
+  EXPECT_TRUE(dialog.recorders().empty());
+  EXPECT_EQ(dialog.log().front(), "开始错误检查.....");
+  // An image file typed in as the recorder still burns.
+  dialog.selectRecorder("stdio:/tmp/disc.iso");
+  EXPECT_TRUE(dialog.burnEnabled());
+  dialog.burn();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].device, "stdio:/tmp/disc.iso");
+
+  // An empty list is no failure: nothing is said.
+  ui.clear();
+  s.recorders = [] { return std::vector<std::string>{}; };
+  TfrmCD second(ctx, ui, *w, s);
+  second.show();
+  EXPECT_TRUE(ui.messages().empty());
+}
+
+TEST_F(BurnDialog, WhileABurnRunsNoSecondStartsAndTheDialogStaysOpen) {
+  openNew(true);
+  TfrmCD dialog(ctx, ui, *w, services());
+  dialog.show();
+  ASSERT_TRUE(dialog.burnEnabled());
+  const auto job = dialog.beginBurn();
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->device, "/dev/sr0");
+  EXPECT_TRUE(dialog.burning());
+  EXPECT_FALSE(dialog.burnEnabled());
+  EXPECT_FALSE(dialog.exitEnabled());
+  EXPECT_FALSE(dialog.addEnabled());
+  EXPECT_FALSE(dialog.beginBurn());
+  dialog.selectRecorder("/dev/sr1");
+  EXPECT_FALSE(dialog.burnEnabled());
+  dialog.burnProgress(50, 100);
+  EXPECT_EQ(dialog.progress(), 65);
+  dialog.burnMessage("写入中");
+  EXPECT_EQ(dialog.log().back(), "刻录进度>>>写入中");
+  dialog.endBurn({BurnOutcome::Written, {}});
+  EXPECT_FALSE(dialog.burning());
+  EXPECT_TRUE(dialog.burnEnabled());
+  EXPECT_TRUE(dialog.exitEnabled());
+  EXPECT_EQ(dialog.log().back(), "刻录完成.....");
+}
+
 }  // namespace
 }  // namespace varnok::test

@@ -28,6 +28,7 @@
 #include "exchange/exchange_report.h"
 #include "shell/ini_file.h"
 #include "shell/rich_text.h"
+#include "spreadsheet/item_import.h"
 #include "window/basic_info_rules.h"
 #include "window/evaluation.h"
 #include "window/window_config.h"
@@ -320,6 +321,97 @@ class ProjectWindowViewTest : public QObject {
     QTest::mouseClick(s.button("btn2"), Qt::LeftButton);
     QCOMPARE(s.ui.messages().back(), std::string("模板导入失败"));
     QCOMPARE(stack->count(), steps + 1);
+  }
+
+  // A spreadsheet import replaces the bill through its own button and dialog; one step takes it
+  // back whole, as a template import.
+  void aSpreadsheetImportUndoesInOneStep() {
+    test::ScriptedUi* port = nullptr;
+    SessionHooks hooks;
+    int imports = 0;
+    hooks.spreadsheetImport = [&](GridModel&, TDataControl& binding, TVnDataBase& tables, int kind) {
+      ++imports;
+      ItemImport dialog(*port);
+      QVERIFY(dialog.openFile(fs::path(VARNOK_FIXTURES) / "spreadsheet" / "bill.xlsx"));
+      for (int i = 0; i < 7; ++i) dialog.clickSample(i, i);
+      QVERIFY(dialog.accept(tables, binding, kind, true));
+    };
+    Session s(true, 4, hooks);
+    port = &s.ui;
+    s.openPage("CxTSfbfx");
+    auto& g = s.child->grid("DataViewJZGC");
+    auto& bill = s.grid("DataViewJZGC");
+    const int name = s.column("DataViewJZGC", "项目名称");
+    auto rows = [&g] {
+      std::vector<std::vector<std::string>> out;
+      for (int r = 0; r < g.rowCount(); ++r) {
+        out.emplace_back();
+        for (int c = 0; c < g.columnCount(); ++c) out.back().push_back(g.cell(r, c));
+      }
+      return out;
+    };
+    QVERIFY(bill.model()->setData(bill.model()->index(1, name), QStringLiteral("改过的名称")));
+    s.view->markSaved();
+    const auto before = rows();
+    auto* stack = s.view->undoGroup().activeStack();
+    const int steps = stack->count();
+
+    QTest::mouseClick(s.button("btnJZImport"), Qt::LeftButton);
+    QCOMPARE(imports, 1);
+    const auto imported = rows();
+    QVERIFY(imported != before);
+    QCOMPARE(stack->count(), steps + 1);
+    QVERIFY(s.view->isModified());
+    stack->undo();
+    QCOMPARE(rows(), before);
+    QCOMPARE(g.cell(1, name), std::string("改过的名称"));
+    QVERIFY(!s.view->isModified());
+    stack->redo();
+    QCOMPARE(rows(), imported);
+    QCOMPARE(bill.model()->rowCount(), static_cast<int>(imported.size()));
+    // The undone import reaches the tables too, not only the grid.
+    stack->undo();
+    s.child->CommitGrids(true, {});
+    s.child->RefreshGrids();
+    QCOMPARE(rows(), before);
+  }
+
+  // The description editor's own undo: back at the saved text the window is clean again, and a
+  // reload that keeps the core's text keeps the history.
+  void descriptionUndoBackToTheSavedStateClearsTheModifiedMark() {
+    Session s(true);
+    auto* editor = s.view->descriptionEditor(false);
+    QVERIFY(editor);
+    QTextDocument& doc = *editor->editor().document();
+    auto append = [&doc](const QString& text) {
+      QTextCursor c(&doc);
+      c.movePosition(QTextCursor::End);
+      c.insertText(text);
+    };
+    auto coreText = [&s] { return QString::fromStdString(parseRtf(s.child->tenderDescription()).plainText()); };
+    const QString base = coreText();
+    QVERIFY(!s.view->isModified());
+    append(QStringLiteral("一、工程概况"));
+    QVERIFY(s.view->isModified());
+    s.view->markSaved();
+    QVERIFY(!s.view->isModified());
+    append(QStringLiteral("。"));
+    QVERIFY(s.view->isModified());
+    s.view->reloadFromCore();
+    editor->action("undo")->trigger();
+    QVERIFY(!s.view->isModified());
+    QCOMPARE(coreText(), base + QStringLiteral("一、工程概况"));
+    editor->action("undo")->trigger();  // before the saved state is a change too
+    QVERIFY(s.view->isModified());
+    QCOMPARE(coreText(), base);
+    editor->action("redo")->trigger();
+    QVERIFY(!s.view->isModified());
+    // A text the core replaced (a file opened into it) is a change the editor's undo cannot take back.
+    append(QStringLiteral("二"));
+    s.child->setTenderDescription(writeRtf(parseRtf(s.child->tenderDescription())) + " ");
+    s.view->reloadFromCore();
+    QVERIFY(s.view->isModified());
+    QVERIFY(!doc.isUndoAvailable());
   }
 
   void pasteFillsEditableCellsAndRefusesReadOnlyOnes() {

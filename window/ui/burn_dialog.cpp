@@ -1,6 +1,7 @@
 #include "window/ui/burn_dialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -27,22 +28,6 @@ BurnDialog::BurnDialog(AppContext& context, UiPort& ui, TfrmChild& window, BurnS
   setObjectName(QStringLiteral("frmCD"));
   setWindowTitle(QStringLiteral("刻录"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  // The burn and the checks report while they run: the window follows at each report.
-  auto burnFn = services.burn;
-  services.burn = [this, burnFn](const BurnJob& job, const BurnEvents& events) {
-    BurnEvents shown;
-    shown.message = [this, events](const std::string& m) {
-      if (events.message) events.message(m);
-      refresh();
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    shown.progress = [this, events](int sectors, int total) {
-      if (events.progress) events.progress(sectors, total);
-      refresh();
-      QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    return burnFn(job, shown);
-  };
   logic_ = std::make_unique<TfrmCD>(context, ui, window, std::move(services));
 
   recorders_ = new QComboBox;
@@ -108,18 +93,62 @@ void BurnDialog::addFile() {
   refresh();
 }
 
+BurnDialog::~BurnDialog() {
+  // The worker only posts to this window, and posts to a destroyed window are dropped.
+  if (worker_.joinable()) worker_.join();
+}
+
 void BurnDialog::burn() {
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  try {
-    logic_->burn();
-  } catch (const std::exception& e) {
-    // The dialog stays open for another disc or recorder.
-    ui_.warn(e.what(), "提示");
-  }
-  QApplication::restoreOverrideCursor();
+  if (burning() || worker_.joinable()) return;
+  const auto job = logic_->beginBurn();
+  refresh();
+  if (!job) return;
+  setCursor(Qt::BusyCursor);
+  // The burn takes minutes: it runs beside the window, and its events come back to the window's
+  // thread, where the logic takes them one at a time.
+  BurnEvents events;
+  events.message = [this](const std::string& m) {
+    QMetaObject::invokeMethod(this, [this, m] {
+      logic_->burnMessage(m);
+      refresh();
+    }, Qt::QueuedConnection);
+  };
+  events.progress = [this](int sectors, int total) {
+    QMetaObject::invokeMethod(this, [this, sectors, total] {
+      logic_->burnProgress(sectors, total);
+      refresh();
+    }, Qt::QueuedConnection);
+  };
+  worker_ = std::thread([this, service = logic_->burnService(), job = *job, events] {
+    BurnResult result;
+    try {
+      result = service(job, events);
+    } catch (const std::exception& e) {
+      result = {BurnOutcome::WriteError, e.what()};
+    }
+    QMetaObject::invokeMethod(this, [this, result] { burnDone(result); }, Qt::QueuedConnection);
+  });
+}
+
+void BurnDialog::burnDone(const BurnResult& result) {
+  if (worker_.joinable()) worker_.join();
+  unsetCursor();
+  logic_->endBurn(result);
   refresh();
   // A finished burn closes the dialog with OK, as its exit button then says.
   if (logic_->closedWithOk()) QTimer::singleShot(0, this, &QDialog::accept);
+}
+
+void BurnDialog::reject() {
+  if (!burning()) QDialog::reject();
+}
+
+void BurnDialog::closeEvent(QCloseEvent* event) {
+  if (burning()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void BurnDialog::refresh() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <thread>
 
 #include "window/burn_dialog.h"
 
@@ -20,12 +21,18 @@ class BurnDialog : public QDialog {
  public:
   // The logic's services are wrapped so that the log and the bar move while a burn runs.
   BurnDialog(AppContext& context, UiPort& ui, TfrmChild& window, BurnServices services = {}, QWidget* parent = nullptr);
+  ~BurnDialog() override;
 
   TfrmCD& logic() { return *logic_; }
   // The checks and the recorder list; run once the window is on screen.
   void start();
   void addFile();
+  // Starts the burn on a worker thread and returns; the log, the bar and the buttons follow its
+  // events. Nothing starts while a burn is under way.
   void burn();
+  bool burning() const { return logic_->burning(); }
+  // Refused while a burn is under way.
+  void reject() override;
   // Shows the logic's state.
   void refresh();
 
@@ -36,7 +43,12 @@ class BurnDialog : public QDialog {
   QPushButton& burnButton() const { return *burn_; }
   QPushButton& exitButton() const { return *exit_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  void burnDone(const BurnResult& result);
+
   UiPort& ui_;
   std::unique_ptr<TfrmCD> logic_;
   QComboBox* recorders_;
@@ -47,6 +59,7 @@ class BurnDialog : public QDialog {
   QPushButton* burn_;
   QPushButton* exit_;
   bool filling_ = false;
+  std::thread worker_;
 };
 
 

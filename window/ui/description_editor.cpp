@@ -76,6 +76,9 @@ DescriptionEditor::DescriptionEditor(TfrmChild& window, bool bid, QWidget* paren
   size_ = new QComboBox(this);
   size_->setObjectName(QStringLiteral("fontSize"));
   size_->setEditable(true);
+  // Room for a size such as "10.5" beside the arrow.
+  size_->setMinimumContentsLength(4);
+  size_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   for (int s : QFontDatabase::standardSizes()) size_->addItem(QString::number(s));
   bar_->addWidget(size_);
   connect(size_, &QComboBox::textActivated, this, [this](const QString& text) {
@@ -111,7 +114,9 @@ DescriptionEditor::DescriptionEditor(TfrmChild& window, bool bid, QWidget* paren
     // The core holds the text at once, so no later command can miss an edit.
     pending_ = true;
     storeIntoCore();
-    emit changed();
+  });
+  connect(edit_->document(), &QTextDocument::modificationChanged, this, [this](bool on) {
+    if (!loading_) emit modificationChanged(on);
   });
   loadFromCore();
 }
@@ -129,9 +134,20 @@ QAction* DescriptionEditor::action(const char* name) const {
   return nullptr;
 }
 
+bool DescriptionEditor::isModified() const { return edit_->document()->isModified(); }
+
+void DescriptionEditor::markSaved() { edit_->document()->setModified(false); }
+
 void DescriptionEditor::loadFromCore() {
-  loading_ = true;
   const std::string& rtf = bid_ ? window_.bidDescription() : window_.tenderDescription();
+  edit_->setReadOnly(window_.descriptionsReadOnly());
+  // The text the editor shows is the core's: keep the cursor and the undo history.
+  if (loaded_ && rtf == shown_) return;
+  // Reloading forgets the editor's history, so its unsaved edits become a change undo cannot reach.
+  if (edit_->document()->isModified()) emit changed();
+  loading_ = true;
+  loaded_ = true;
+  shown_ = rtf;
   RichText text;
   if (!rtf.empty()) {
     try {
@@ -143,9 +159,10 @@ void DescriptionEditor::loadFromCore() {
   }
   fillDocument(*edit_->document(), text);
   edit_->document()->clearUndoRedoStacks();
-  edit_->setReadOnly(window_.descriptionsReadOnly());
+  edit_->document()->setModified(false);
   pending_ = false;
   loading_ = false;
+  emit modificationChanged(false);
   showFormat();
 }
 
@@ -153,6 +170,7 @@ void DescriptionEditor::storeIntoCore() {
   if (!pending_) return;
   pending_ = false;
   std::string rtf = writeRtf(richTextOf(*edit_->document()));
+  shown_ = rtf;
   if (bid_)
     window_.setBidDescription(std::move(rtf));
   else

@@ -3,6 +3,8 @@
 // core's description text. The core holds the RTF; the editor shows it and hands changes back.
 #include <QWidget>
 
+#include <string>
+
 class QAction;
 class QComboBox;
 class QFontComboBox;
@@ -28,10 +30,15 @@ class DescriptionEditor : public QWidget {
   void loadFromCore();
   // Hands an edited text to the core; nothing when unchanged since the last hand-over.
   void storeIntoCore();
+  // Edited since it was loaded or saved; undoing back to that state makes it clean again.
+  bool isModified() const;
+  void markSaved();
 
  signals:
-  // The user changed the text (the window's modified mark follows).
+  // The text changed in a way the editor's own undo does not reach (a file opened into it).
   void changed();
+  // isModified() changed: by an edit, or by undo or redo reaching the clean state.
+  void modificationChanged(bool modified);
 
  private:
   void mergeFormat(const QTextCharFormat& format);
@@ -45,6 +52,9 @@ class DescriptionEditor : public QWidget {
   QComboBox* size_;
   bool loading_ = false;
   bool pending_ = false;
+  // The core's text as the editor last loaded or handed it over.
+  std::string shown_;
+  bool loaded_ = false;
   QToolBar* bar_;
 };
 

@@ -141,6 +141,7 @@ QWidget* ProjectWindowView::Private::build(const Widget& w) {
       auto* editor = new DescriptionEditor(child, w.name == "redtTMain");
       editors[w.name] = editor;
       QObject::connect(editor, &DescriptionEditor::changed, &q, [this] { q.markChanged(); });
+      QObject::connect(editor, &DescriptionEditor::modificationChanged, &q, [this] { updateModified(); });
       out = editor;
       break;
     }
@@ -522,6 +523,7 @@ QUndoStack* ProjectWindowView::Private::stackFor(std::string_view grid) {
 void ProjectWindowView::Private::updateModified() {
   bool now = changedOutsideUndo;
   for (const auto& [key, stack] : stacks) now = now || !stack->isClean();
+  for (const auto& [name, editor] : editors) now = now || editor->isModified();
   if (now == modified) return;
   modified = now;
   q.setWindowModified(now);
@@ -581,6 +583,7 @@ ProjectWindowView::~ProjectWindowView() {
   for (Attachment a : kAttachments) child_.attachments().setViewer(a, nullptr);
   // Stacks going away must not report a clean state to a half-destroyed view.
   for (auto& [key, stack] : d_->stacks) QObject::disconnect(stack, nullptr, this, nullptr);
+  for (auto& [name, editor] : d_->editors) QObject::disconnect(editor, nullptr, this, nullptr);
   // The models stop observing the core grids before the views that show them go.
   delete d_;
 }
@@ -642,6 +645,7 @@ bool ProjectWindowView::isModified() const { return d_->modified; }
 void ProjectWindowView::markSaved() {
   d_->changedOutsideUndo = false;
   for (auto& [key, stack] : d_->stacks) stack->setClean();
+  for (auto& [name, editor] : d_->editors) editor->markSaved();
   d_->updateModified();
 }
 
@@ -675,7 +679,7 @@ void ProjectWindowView::showExchangeReport(QWidget* parent, const ExchangeReport
   auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
                               qs(report.direction) + QStringLiteral("明细：") + qs(report.file), QMessageBox::Ok, parent);
   box->setObjectName(QStringLiteral("exchangeReport"));
-  box->setInformativeText(QStringLiteral("展开“显示详细信息”查看每张表的行数。"));
+  box->setInformativeText(QStringLiteral("点击“显示详情”查看每张表的行数。"));
   box->setDetailedText(qs(report.text()));
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
