@@ -1,6 +1,7 @@
 #include "data/table_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,21 +119,38 @@ void preadAll(int fd, std::uint8_t* buf, std::int64_t n, std::int64_t offset, co
   }
 }
 
-// The whole file in memory.
+// The whole file, mapped: only the pages of the blocks read are ever loaded, and the bytes of old
+// blocks left behind by updates in place are never touched.
 struct Image {
-  std::unique_ptr<std::uint8_t[]> bytes;
+  const std::uint8_t* bytes = nullptr;
   std::int64_t size = 0;
-  std::span<const std::uint8_t> span() const { return {bytes.get(), static_cast<size_t>(size)}; }
+  void* mapped = nullptr;
+  std::unique_ptr<std::uint8_t[]> copy;
+  Image() = default;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image() {
+    if (mapped) ::munmap(mapped, static_cast<size_t>(size));
+  }
+  std::span<const std::uint8_t> span() const { return {bytes, static_cast<size_t>(size)}; }
 };
 
-Image loadImage(const std::filesystem::path& file) {
+void loadImage(const std::filesystem::path& file, Image& img) {
   Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) throwSystem("打开", file, errno);
-  Image img;
   img.size = fileSizeOf(fd.get(), file);
-  img.bytes.reset(new std::uint8_t[static_cast<size_t>(std::max<std::int64_t>(img.size, 1))]);
-  preadAll(fd.get(), img.bytes.get(), img.size, 0, file);
-  return img;
+  if (img.size > 0) {
+    void* p = ::mmap(nullptr, static_cast<size_t>(img.size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (p != MAP_FAILED) {
+      img.mapped = p;
+      img.bytes = static_cast<const std::uint8_t*>(p);
+      return;
+    }
+  }
+  // A file system that cannot map the file is read whole.
+  img.copy.reset(new std::uint8_t[static_cast<size_t>(std::max<std::int64_t>(img.size, 1))]);
+  preadAll(fd.get(), img.copy.get(), img.size, 0, file);
+  img.bytes = img.copy.get();
 }
 
 bool isBillItemBlock(std::string_view name) {
@@ -375,7 +393,8 @@ void TFileIO::writeTable(std::string_view code, const TDataList& list) const {
 }
 
 void TFileIO::readTables(std::span<const Table> tables) const {
-  Image img = loadImage(file_);
+  Image img;
+  loadImage(file_, img);
   readTablesFromImage(img.span(), tables);
 }
 
