@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -150,34 +151,56 @@ void ZipWriter::addBytes(std::string_view name, std::string_view data, std::uint
   addEntry(name, input, options_.fixedTime.value_or(static_cast<std::int64_t>(std::time(nullptr))), unixMode, {});
 }
 
-void ZipWriter::addEntry(std::string_view name, Input& input, std::int64_t mtime, std::uint32_t mode,
-                         const ZipProgressFn& progress) {
+struct ZipWriter::Pending {
+  Central c{};
+  std::uint64_t offset = 0;
+  std::uint64_t expectedSize = 0;  // for entries whose size is known beforehand
+  bool sizeKnown = false;
+  std::optional<std::uint32_t> expectedCrc;
+  std::unique_ptr<ZipCrypto> crypto;
+  z_stream zs{};
+  bool deflating = false;
+  uLong crc = crc32(0, nullptr, 0);
+  std::uint64_t consumed = 0;
+  std::uint64_t written = 0;
+  std::vector<std::uint8_t> out;
+  ~Pending() {
+    if (deflating) deflateEnd(&zs);
+  }
+};
+
+void ZipWriter::startEntry(std::string_view name, std::int64_t mtime, std::uint32_t mode, std::uint64_t size,
+                           std::optional<std::uint32_t> crc) {
   if (!out_) throw ZipError(ZipError::Kind::Io, "压缩文件已关闭");
+  if (pending_) throw ZipError(ZipError::Kind::Io, "上一个文件尚未写完");
   if (name.empty() || name.size() > 0xFFFF) throw ZipError(ZipError::Kind::UnsafeName, "文件名无效");
-  if (input.size() >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, fmt::format("文件过大：{}", name));
+  if (size >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, fmt::format("文件过大：{}", name));
   if (central_.size() >= 0xFFFF) throw ZipError(ZipError::Kind::Unsupported, "文件数过多");
   const std::uint64_t offset = tell();
   if (offset >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, "压缩文件过大");
 
-  Central c{};
+  auto p = std::make_unique<Pending>();
+  Central& c = p->c;
   c.name = std::string(name);
   c.flags = isAscii(name) ? 0 : kFlagUtf8;
   c.method = options_.level > 0 ? kMethodDeflated : kMethodStored;
   c.dosTime = toDosTime(mtime);
-  c.size = static_cast<std::uint32_t>(input.size());
   c.externalAttributes = ((0100000u | (mode & 07777u)) << 16) | ((mode & 0200u) ? 0u : 0x01u);
   c.offset = static_cast<std::uint32_t>(offset);
-
-  std::vector<std::uint8_t> in(kChunk), out(kChunk);
-  std::unique_ptr<ZipCrypto> crypto;
+  p->offset = offset;
+  p->expectedSize = size;
+  p->expectedCrc = crc;
   if (!options_.password.empty()) {
     // The encryption header ends with the CRC's high byte, so the CRC comes first.
+    if (!crc) throw ZipError(ZipError::Kind::Unsupported, fmt::format("加密文件须先知道校验值：{}", name));
     c.flags |= kFlagEncrypted;
-    uLong crc = crc32(0, nullptr, 0);
-    for (std::size_t n; (n = input.read(in.data(), in.size())) > 0;) crc = crc32(crc, in.data(), static_cast<uInt>(n));
-    c.crc = static_cast<std::uint32_t>(crc);
-    input.rewind();
-    crypto = std::make_unique<ZipCrypto>(utf8ToGbk(options_.password));
+    p->crypto = std::make_unique<ZipCrypto>(utf8ToGbk(options_.password));
+  }
+  if (c.method == kMethodDeflated) {
+    if (deflateInit2(&p->zs, options_.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw ZipError(ZipError::Kind::Io, "zlib");
+    p->deflating = true;
+    p->out.resize(kChunk);
   }
 
   std::string header;
@@ -193,83 +216,127 @@ void ZipWriter::addEntry(std::string_view name, Input& input, std::int64_t mtime
   put16(header, 0);
   header += c.name;
   write(header.data(), header.size());
+  pending_ = std::move(p);
 
-  std::uint64_t written = 0;
-  const auto emit = [&](std::uint8_t* d, std::size_t n) {
-    if (crypto) crypto->encrypt(d, n);
-    write(d, n);
-    written += n;
-  };
-  if (crypto) {
+  if (pending_->crypto) {
     std::uint8_t head[kEncryptionHeaderSize];
     static thread_local std::mt19937 random{std::random_device{}()};
     for (auto& b : head) b = static_cast<std::uint8_t>(random());
-    head[11] = static_cast<std::uint8_t>(c.crc >> 24);
-    emit(head, sizeof head);
+    head[11] = static_cast<std::uint8_t>(*crc >> 24);
+    pending_->crypto->encrypt(head, sizeof head);
+    write(head, sizeof head);
+    pending_->written += sizeof head;
   }
+}
 
-  z_stream zs{};
-  if (c.method == kMethodDeflated &&
-      deflateInit2(&zs, options_.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw ZipError(ZipError::Kind::Io, "zlib");
-  struct DeflateEnd {
-    z_stream* zs;
-    bool active;
-    ~DeflateEnd() {
-      if (active) deflateEnd(zs);
+// Takes the next bytes of the pending entry; last finishes its deflate stream.
+void ZipWriter::deflateInto(const std::uint8_t* data, std::size_t n, bool last) {
+  Pending& p = *pending_;
+  if (n) p.crc = crc32(p.crc, data, static_cast<uInt>(n));  // zlib takes a null buffer for a reset
+  p.consumed += n;
+  const auto emit = [&](std::uint8_t* d, std::size_t k) {
+    if (p.crypto) p.crypto->encrypt(d, k);
+    write(d, k);
+    p.written += k;
+  };
+  if (p.c.method == kMethodStored) {
+    if (!p.crypto) {
+      write(data, n);
+      p.written += n;
+      return;
     }
-  } guard{&zs, c.method == kMethodDeflated};
-
-  uLong crc = crc32(0, nullptr, 0);
-  std::uint64_t consumed = 0;
-  int lastPercent = -1;
-  for (;;) {
-    const std::size_t n = input.read(in.data(), in.size());
-    crc = crc32(crc, in.data(), static_cast<uInt>(n));
-    consumed += n;
-    if (c.method == kMethodStored) {
-      emit(in.data(), n);
-    } else {
-      zs.next_in = in.data();
-      zs.avail_in = static_cast<uInt>(n);
-      const int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-      int rc;
-      do {
-        zs.next_out = out.data();
-        zs.avail_out = static_cast<uInt>(out.size());
-        rc = deflate(&zs, flush);
-        if (rc == Z_STREAM_ERROR) throw ZipError(ZipError::Kind::Io, "zlib");
-        emit(out.data(), out.size() - zs.avail_out);
-      } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    std::uint8_t copy[4096];
+    for (std::size_t done = 0; done < n;) {
+      const std::size_t k = std::min(sizeof copy, n - done);
+      std::memcpy(copy, data + done, k);
+      emit(copy, k);
+      done += k;
     }
-    if (progress && input.size() > 0) {
-      const int percent = static_cast<int>(consumed * 100 / input.size());
-      if (percent != lastPercent) progress(lastPercent = percent);
-    }
-    if (n == 0) break;
+    return;
   }
-  if (consumed != input.size())
+  if (n == 0 && !last) return;
+  p.zs.next_in = const_cast<std::uint8_t*>(data);
+  p.zs.avail_in = static_cast<uInt>(n);
+  const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+  int rc;
+  do {
+    p.zs.next_out = p.out.data();
+    p.zs.avail_out = static_cast<uInt>(p.out.size());
+    rc = deflate(&p.zs, flush);
+    if (rc == Z_STREAM_ERROR) throw ZipError(ZipError::Kind::Io, "zlib");
+    emit(p.out.data(), p.out.size() - p.zs.avail_out);
+  } while (p.zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+}
+
+void ZipWriter::closeEntry() {
+  deflateInto(nullptr, 0, true);
+  auto p = std::move(pending_);
+  Central& c = p->c;
+  const std::string& name = c.name;
+  if (p->sizeKnown && p->consumed != p->expectedSize)
     throw ZipError(ZipError::Kind::Io, fmt::format("文件在压缩时被改变：{}", name));
-  if (crypto && static_cast<std::uint32_t>(crc) != c.crc)
+  if (p->expectedCrc && static_cast<std::uint32_t>(p->crc) != *p->expectedCrc)
     throw ZipError(ZipError::Kind::Io, fmt::format("文件在压缩时被改变：{}", name));
-  if (written >= 0xFFFFFFFFu) throw ZipError(ZipError::Kind::Unsupported, fmt::format("文件过大：{}", name));
-  c.crc = static_cast<std::uint32_t>(crc);
-  c.compressedSize = static_cast<std::uint32_t>(written);
-  if (progress && lastPercent != 100) progress(100);
+  if (p->consumed >= 0xFFFFFFFFu || p->written >= 0xFFFFFFFFu)
+    throw ZipError(ZipError::Kind::Unsupported, fmt::format("文件过大：{}", name));
+  c.crc = static_cast<std::uint32_t>(p->crc);
+  c.size = static_cast<std::uint32_t>(p->consumed);
+  c.compressedSize = static_cast<std::uint32_t>(p->written);
 
   const std::uint64_t end = tell();
   std::string sizes;
   put32(sizes, c.crc);
   put32(sizes, c.compressedSize);
   put32(sizes, c.size);
-  if (::fseeko(out_, static_cast<off_t>(offset + 14), SEEK_SET) != 0) ioError("无法写入文件", temp_);
+  if (::fseeko(out_, static_cast<off_t>(p->offset + 14), SEEK_SET) != 0) ioError("无法写入文件", temp_);
   write(sizes.data(), sizes.size());
   if (::fseeko(out_, static_cast<off_t>(end), SEEK_SET) != 0) ioError("无法写入文件", temp_);
   central_.push_back(std::move(c));
 }
 
+void ZipWriter::addEntry(std::string_view name, Input& input, std::int64_t mtime, std::uint32_t mode,
+                         const ZipProgressFn& progress) {
+  std::vector<std::uint8_t> in(kChunk);
+  std::optional<std::uint32_t> crc;
+  if (!options_.password.empty()) {
+    uLong sum = crc32(0, nullptr, 0);
+    for (std::size_t n; (n = input.read(in.data(), in.size())) > 0;) sum = crc32(sum, in.data(), static_cast<uInt>(n));
+    crc = static_cast<std::uint32_t>(sum);
+    input.rewind();
+  }
+  startEntry(name, mtime, mode, input.size(), crc);
+  pending_->sizeKnown = true;
+  int lastPercent = -1;
+  for (;;) {
+    const std::size_t n = input.read(in.data(), in.size());
+    if (n == 0) break;
+    deflateInto(in.data(), n, false);
+    if (progress && input.size() > 0) {
+      const int percent = static_cast<int>(pending_->consumed * 100 / input.size());
+      if (percent != lastPercent) progress(lastPercent = percent);
+    }
+  }
+  closeEntry();
+  if (progress && lastPercent != 100) progress(100);
+}
+
+void ZipWriter::beginEntry(std::string_view name, std::uint32_t unixMode) {
+  startEntry(name, options_.fixedTime.value_or(static_cast<std::int64_t>(std::time(nullptr))), unixMode, 0, std::nullopt);
+}
+
+void ZipWriter::appendEntry(std::string_view data) {
+  if (!pending_) throw ZipError(ZipError::Kind::Io, "没有正在写入的文件");
+  deflateInto(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), false);
+}
+
+void ZipWriter::endEntry() {
+  if (!pending_) throw ZipError(ZipError::Kind::Io, "没有正在写入的文件");
+  closeEntry();
+}
+
 void ZipWriter::finish() {
   if (!out_) throw ZipError(ZipError::Kind::Io, "压缩文件已关闭");
+  if (pending_) throw ZipError(ZipError::Kind::Io, "最后一个文件尚未写完");
   const std::uint64_t cdOffset = tell();
   std::string cd;
   for (const auto& c : central_) {

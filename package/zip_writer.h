@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ class ZipWriter {
   // name is the path inside the archive with "/" between folders.
   void addFile(const std::filesystem::path& source, std::string_view name, const ZipProgressFn& progress = {});
   void addBytes(std::string_view name, std::string_view data, std::uint32_t unixMode = 0644);
+  // An entry whose bytes are produced piece by piece and never held whole. Not with a password:
+  // the encryption header needs the CRC before the first byte.
+  void beginEntry(std::string_view name, std::uint32_t unixMode = 0644);
+  void appendEntry(std::string_view data);
+  void endEntry();
   int count() const { return static_cast<int>(central_.size()); }
   void finish();
 
@@ -49,8 +55,13 @@ class ZipWriter {
     std::uint32_t externalAttributes;
     std::uint32_t offset;
   };
+  struct Pending;  // the entry being written
   void addEntry(std::string_view name, Input& input, std::int64_t mtime, std::uint32_t mode,
                 const ZipProgressFn& progress);
+  void startEntry(std::string_view name, std::int64_t mtime, std::uint32_t mode, std::uint64_t size,
+                  std::optional<std::uint32_t> crc);
+  void deflateInto(const std::uint8_t* data, std::size_t n, bool last);
+  void closeEntry();
   void write(const void* data, std::size_t n);
   std::uint64_t tell() const;
 
@@ -60,6 +71,7 @@ class ZipWriter {
   std::FILE* out_ = nullptr;
   std::vector<Central> central_;
   std::vector<char> buffer_;
+  std::unique_ptr<Pending> pending_;
 };
 
 }  // namespace varnok

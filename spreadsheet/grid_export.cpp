@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "shell/numbers.h"
 #include "spreadsheet/sheet.h"
@@ -37,7 +38,7 @@ void writeGridWorkbook(const GridModel& grid, const std::filesystem::path& targe
       const std::string& text = grid.cell(r, j);
       if (text.empty()) continue;
       if (numberColumn(c))
-        if (const auto v = tryParseDecimal(text)) {
+        if (const auto v = tryParseDecimal(text); v && std::isfinite(*v)) {
           out.writeNumber(r + 1, j, *v);
           continue;
         }

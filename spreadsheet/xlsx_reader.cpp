@@ -11,6 +11,7 @@
 #include "package/zip_reader.h"
 #include "shell/numbers.h"
 #include "spreadsheet/cell_format.h"
+#include "spreadsheet/xml_scan.h"
 
 namespace varnok {
 namespace {
@@ -40,17 +41,6 @@ pugi::xml_attribute attr(const pugi::xml_node& n, std::string_view name) {
   for (auto a = n.first_attribute(); a; a = a.next_attribute())
     if (local(a.name()) == name) return a;
   return {};
-}
-
-// Text of a string item (<si> or <is>): its <t>, or the <t> of each rich-text run; phonetic runs
-// (<rPh>) are not shown by the sheet.
-void appendItemText(const pugi::xml_node& item, std::string& out) {
-  for (auto c = item.first_child(); c; c = c.next_sibling()) {
-    if (is(c, "t")) out += c.child_value();
-    else if (is(c, "r"))
-      for (auto t = c.first_child(); t; t = t.next_sibling())
-        if (is(t, "t")) out += t.child_value();
-  }
 }
 
 std::string folderOf(const std::string& part) {
@@ -138,7 +128,7 @@ struct XlsxReader::Impl {
     return -1;
   }
 
-  std::string readPart(int index) const {
+  void checkPart(int index) const {
     const auto& e = zip.entries().at(static_cast<std::size_t>(index));
     if (e.encrypted()) throw SpreadsheetError(kPasswordProtectedMessage);
     // The directory states each part's size, and the zip reader refuses data beyond it: a part
@@ -146,10 +136,14 @@ struct XlsxReader::Impl {
     if (e.size > limits.maxPartBytes)
       throw SpreadsheetError(fmt::format("工作簿内容过大，无法读取（{} 解压后 {} MB，超过 {} MB 的上限）", e.name,
                                          e.size >> 20, limits.maxPartBytes >> 20));
+  }
+
+  std::string readPart(int index) const {
+    checkPart(index);
     try {
       return zip.read(index);
     } catch (const ZipError& err) {
-      damaged(fmt::format("{}：{}", e.name, err.what()));
+      damaged(fmt::format("{}：{}", zip.entries()[static_cast<std::size_t>(index)].name, err.what()));
     }
   }
 
@@ -203,121 +197,326 @@ struct XlsxReader::Impl {
     }
   }
 
-  void loadShared() const {
-    if (sharedLoaded) return;
-    sharedLoaded = true;
-    if (!sharedStringsPart.empty()) {
-      pugi::xml_document doc;
-      std::string buffer;
-      parse(sharedStringsPart, doc, buffer, false);
-      for (auto si = child(doc, "sst").first_child(); si; si = si.next_sibling()) {
-        if (!is(si, "si")) continue;
-        std::string text;
-        appendItemText(si, text);
-        sharedBytes += text.size();
-        shared.push_back(std::move(text));
-      }
+  // Shared strings and the cell styles' date formats, loaded with the first sheet read.
+  void loadShared() const;
+  void loadStyles() const;
+
+  // Streams a part through the XML scan; raises SpreadsheetError on damage.
+  void stream(const std::string& part, XmlHandler& handler, bool required) const {
+    const int index = findPart(part);
+    if (index < 0) {
+      if (required) damaged("缺少 " + part);
+      return;
     }
-    if (!stylesPart.empty()) {
-      pugi::xml_document doc;
-      std::string buffer;
-      parse(stylesPart, doc, buffer, false);
-      const auto styleSheet = child(doc, "styleSheet");
-      std::unordered_map<int, std::string> custom;
-      for (auto f = child(styleSheet, "numFmts").first_child(); f; f = f.next_sibling())
-        if (is(f, "numFmt")) custom[attr(f, "numFmtId").as_int()] = attr(f, "formatCode").value();
-      for (auto xf = child(styleSheet, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
-        if (!is(xf, "xf")) continue;
-        const int id = attr(xf, "numFmtId").as_int();
-        std::string code;
-        if (const auto it = custom.find(id); it != custom.end()) {
-          if (isDateFormatCode(it->second)) code = it->second;
-        } else {
-          code = builtinDateFormat(id);
-        }
-        xfFormats.push_back(std::move(code));
-      }
+    checkPart(index);
+    XmlScanner scanner(handler);
+    try {
+      zip.read(index, {}, [&](const char* d, std::size_t n) { scanner.feed(std::string_view(d, n)); });
+      scanner.finish();
+    } catch (const ZipError& err) {
+      damaged(fmt::format("{}：{}", part, err.what()));
+    } catch (const XmlScanError& err) {
+      damaged(fmt::format("{} 第 {} 字节：{}", part, err.offset(), err.what()));
     }
   }
 
-  std::string cellText(const pugi::xml_node& c, std::uint64_t row, int column) const {
-    const std::string_view type = attr(c, "t").value();
-    const auto v = child(c, "v");
-    if (type == "inlineStr") {
-      std::string text;
-      appendItemText(child(c, "is"), text);
-      return text;
+  Sheet read(int index) const;
+};
+
+namespace {
+
+// Counts toward the text budget for each shared string besides its bytes, so that a part of
+// millions of empty items is bounded too.
+constexpr std::uint64_t kStringOverhead = sizeof(std::string);
+
+// Text of the string items of <sst>: each <si>'s <t>, or the <t> of each rich-text run; phonetic
+// runs (<rPh>) are not shown by the sheet.
+class SharedStringScan : public XmlHandler {
+ public:
+  explicit SharedStringScan(const XlsxReader::Impl& book) : book_(book) {}
+  void start(std::string_view name, const std::vector<XmlAttribute>&) override {
+    ++depth_;
+    if (depth_ == 1) inTable_ = !seenTable_ && name == "sst", seenTable_ = seenTable_ || inTable_;
+    else if (depth_ == 2) inItem_ = inTable_ && name == "si";
+    else if (depth_ == 3 && inItem_) {
+      if (name == "t") textDepth_ = 3;
+      inRun_ = name == "r";
+    } else if (depth_ == 4 && inRun_ && name == "t") {
+      textDepth_ = 4;
     }
-    if (!v) return {};
-    const std::string_view value = v.child_value();
-    if (type == "s") {
-      const auto index = parseIndex(value);
-      if (!index || *index >= shared.size())
-        damaged(fmt::format("单元格 {}{} 引用的共享字符串 {} 不存在", columnLetters(column + 1), row + 1, value));
-      return shared[static_cast<std::size_t>(*index)];
+    wantsText = textDepth_ == depth_;
+  }
+  void end(std::string_view) override {
+    if (depth_ == textDepth_) textDepth_ = 0;
+    if (depth_ == 3) inRun_ = false;
+    if (depth_ == 2 && inItem_) {
+      inItem_ = false;
+      decodeWorkbookEscapes(text_);
+      book_.sharedBytes += text_.size() + kStringOverhead;
+      if (book_.sharedBytes > book_.limits.maxTextBytes)
+        throw SpreadsheetError(fmt::format("工作簿的共享字符串过多，无法读取（超过 {} MB）", book_.limits.maxTextBytes >> 20));
+      book_.shared.push_back(std::move(text_));
+      text_.clear();
     }
-    if (type == "b") return value == "1" || value == "true" ? "TRUE" : "FALSE";
-    if (type == "str" || type == "e" || type == "d") return std::string(value);
-    const auto number = tryParseDecimal(value);
-    if (!number) return std::string(value);
-    if (const auto s = attr(c, "s")) {
-      const auto style = s.as_uint();
-      if (style < xfFormats.size() && !xfFormats[style].empty())
-        return formatSerialDate(*number, xfFormats[style], date1904);
+    if (depth_ == 1) inTable_ = false;
+    --depth_;
+    wantsText = false;
+  }
+  void text(std::string_view data) override {
+    if (depth_ == textDepth_) text_ += data;
+  }
+
+ private:
+  const XlsxReader::Impl& book_;
+  int depth_ = 0, textDepth_ = 0;
+  bool inTable_ = false, seenTable_ = false, inItem_ = false, inRun_ = false;
+  std::string text_;
+};
+
+// The value digits of an attribute as a count; 0 for anything else, as a missing style is.
+unsigned leadingNumber(std::string_view s) {
+  unsigned v = 0;
+  std::size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r')) ++i;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (v > 100000000u) return 0;
+    v = v * 10 + static_cast<unsigned>(s[i] - '0');
+  }
+  return v;
+}
+
+// The cells of the first <sheetData> of a <worksheet>: rows and cells in order, each cell's
+// first <v>, or the string item of its first <is>.
+class SheetScan : public XmlHandler {
+ public:
+  SheetScan(const XlsxReader::Impl& book, Sheet& sheet) : book_(book), sheet_(sheet), textBytes_(book.sharedBytes) {}
+
+  void start(std::string_view name, const std::vector<XmlAttribute>& attributes) override {
+    ++depth_;
+    switch (depth_) {
+      case 1:
+        inWorksheet_ = !seenWorksheet_ && name == "worksheet";
+        seenWorksheet_ = seenWorksheet_ || inWorksheet_;
+        break;
+      case 2:
+        inData_ = inWorksheet_ && !seenData_ && name == "sheetData";
+        seenData_ = seenData_ || inData_;
+        break;
+      case 3:
+        if (inData_ && name == "row") startRow(attributes);
+        break;
+      case 4:
+        if (inRow_ && name == "c") startCell(attributes);
+        break;
+      case 5:
+        if (!inCell_) break;
+        if (name == "v" && !hasValue_) {
+          hasValue_ = true;
+          textDepth_ = 5;
+          target_ = &value_;
+        } else if (name == "is" && !seenItem_) {
+          seenItem_ = inItem_ = true;
+        }
+        break;
+      case 6:
+        if (!inItem_) break;
+        if (name == "t") {
+          textDepth_ = 6;
+          target_ = &item_;
+        }
+        inRun_ = name == "r";
+        break;
+      case 7:
+        if (inRun_ && name == "t") {
+          textDepth_ = 7;
+          target_ = &item_;
+        }
+        break;
+      default: break;
     }
+    wantsText = textDepth_ == depth_;
+  }
+
+  void end(std::string_view) override {
+    if (depth_ == textDepth_) textDepth_ = 0;
+    switch (depth_) {
+      case 1: inWorksheet_ = false; break;
+      case 2: inData_ = false; break;
+      case 3: inRow_ = false; break;
+      case 4:
+        if (inCell_) finishCell();
+        inCell_ = false;
+        break;
+      case 5: inItem_ = false; break;
+      case 6: inRun_ = false; break;
+      default: break;
+    }
+    --depth_;
+    wantsText = false;
+  }
+
+  void text(std::string_view data) override {
+    if (depth_ == textDepth_) target_->append(data);
+  }
+
+ private:
+  enum class Type { Number, Shared, Inline, Boolean, Text };
+
+  static const XmlAttribute* find(const std::vector<XmlAttribute>& attributes, std::string_view name) {
+    for (const auto& a : attributes)
+      if (a.name == name) return &a;
+    return nullptr;
+  }
+
+  void startRow(const std::vector<XmlAttribute>& attributes) {
+    std::uint64_t row = nextRow_;
+    if (const auto* r = find(attributes, "r")) {
+      const auto n = parseIndex(r->value);
+      if (!n || *n == 0 || *n > kMaxSheetRows) damaged(fmt::format("行号 {} 超出范围", r->value));
+      row = *n - 1;
+    }
+    if (row >= kMaxSheetRows || row >= book_.limits.maxRows) damaged(fmt::format("行号 {} 超出范围", row + 1));
+    nextRow_ = row + 1;
+    row_ = row;
+    nextColumn_ = 0;
+    inRow_ = true;
+  }
+
+  void startCell(const std::vector<XmlAttribute>& attributes) {
+    std::uint64_t cellRow = row_;
+    int column = nextColumn_;
+    type_ = Type::Number;
+    style_ = -1;
+    for (const auto& a : attributes) {
+      if (a.name == "r") {
+        if (!parseRef(a.value, cellRow, column) || cellRow != row_)
+          damaged(fmt::format("第 {} 行的单元格位置 {} 无效", row_ + 1, a.value));
+      } else if (a.name == "t") {
+        const std::string_view t = a.value;
+        type_ = t == "s" ? Type::Shared
+                : t == "inlineStr" ? Type::Inline
+                : t == "b" ? Type::Boolean
+                : (t == "str" || t == "e" || t == "d") ? Type::Text
+                : Type::Number;
+      } else if (a.name == "s") {
+        style_ = static_cast<int>(leadingNumber(a.value));
+      }
+    }
+    if (column >= kMaxSheetColumns) damaged(fmt::format("第 {} 行的单元格超出最后一列", row_ + 1));
+    nextColumn_ = column + 1;
+    column_ = column;
+    inCell_ = true;
+    hasValue_ = seenItem_ = inItem_ = false;
+    value_.clear();
+    item_.clear();
+  }
+
+  std::string cellText() {
+    if (type_ == Type::Inline) {
+      decodeWorkbookEscapes(item_);
+      return std::move(item_);
+    }
+    if (!hasValue_) return {};
+    switch (type_) {
+      case Type::Shared: {
+        const auto index = parseIndex(value_);
+        if (!index || *index >= book_.shared.size())
+          damaged(fmt::format("单元格 {}{} 引用的共享字符串 {} 不存在", columnLetters(column_ + 1), row_ + 1, value_));
+        return book_.shared[static_cast<std::size_t>(*index)];
+      }
+      case Type::Boolean: return value_ == "1" || value_ == "true" ? "TRUE" : "FALSE";
+      case Type::Text: return std::move(value_);
+      default: break;
+    }
+    const auto number = tryParseDecimal(value_);
+    if (!number) return std::move(value_);
+    if (style_ >= 0 && static_cast<std::size_t>(style_) < book_.xfFormats.size() &&
+        !book_.xfFormats[static_cast<std::size_t>(style_)].empty())
+      return formatSerialDate(*number, book_.xfFormats[static_cast<std::size_t>(style_)], book_.date1904);
     return formatCellNumber(*number);
   }
 
-  Sheet read(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= sheets.size())
-      throw SpreadsheetError(fmt::format("工作簿中没有第 {} 个工作表", index + 1));
-    loadShared();
-    Sheet sheet;
-    sheet.name = sheets[static_cast<std::size_t>(index)].name;
-    pugi::xml_document doc;
-    std::string buffer;
-    parse(sheets[static_cast<std::size_t>(index)].part, doc, buffer, true);
-    std::uint64_t textBytes = sharedBytes;
-    std::uint64_t nextRow = 0;
-    const auto data = child(child(doc, "worksheet"), "sheetData");
-    for (auto r = data.first_child(); r; r = r.next_sibling()) {
-      if (!is(r, "row")) continue;
-      std::uint64_t row = nextRow;
-      if (const auto ra = attr(r, "r")) {
-        const auto n = parseIndex(ra.value());
-        if (!n || *n == 0 || *n > kMaxSheetRows) damaged(fmt::format("行号 {} 超出范围", ra.value()));
-        row = *n - 1;
-      }
-      if (row >= kMaxSheetRows || row >= limits.maxRows) damaged(fmt::format("行号 {} 超出范围", row + 1));
-      nextRow = row + 1;
-      int nextColumn = 0;
-      for (auto c = r.first_child(); c; c = c.next_sibling()) {
-        if (!is(c, "c")) continue;
-        std::uint64_t cellRow = row;
-        int column = nextColumn;
-        if (const auto ref = attr(c, "r")) {
-          if (!parseRef(ref.value(), cellRow, column) || cellRow != row)
-            damaged(fmt::format("第 {} 行的单元格位置 {} 无效", row + 1, ref.value()));
-        }
-        if (column >= kMaxSheetColumns) damaged(fmt::format("第 {} 行的单元格超出最后一列", row + 1));
-        nextColumn = column + 1;
-        std::string text = cellText(c, row, column);
-        if (text.empty()) continue;
-        if (column >= limits.maxColumns) {
-          sheet.note(static_cast<int>(row), column);
-          continue;
-        }
-        textBytes += text.size();
-        if (textBytes > limits.maxTextBytes)
-          throw SpreadsheetError(fmt::format("工作表“{}”的内容过多，无法读取（超过 {} MB）", sheet.name, limits.maxTextBytes >> 20));
-        sheet.set(static_cast<int>(row), column, std::move(text));
-        if (sheet.cellSlots > limits.maxCellSlots)
-          throw SpreadsheetError(fmt::format("工作表“{}”过大，无法读取（超过 {} 个单元格）", sheet.name, limits.maxCellSlots));
-      }
+  void finishCell() {
+    std::string text = cellText();
+    if (text.empty()) return;
+    const int row = static_cast<int>(row_);
+    if (column_ >= book_.limits.maxColumns) {
+      sheet_.note(row, column_);
+      return;
     }
-    return sheet;
+    textBytes_ += text.size();
+    if (textBytes_ > book_.limits.maxTextBytes)
+      throw SpreadsheetError(fmt::format("工作表“{}”的内容过多，无法读取（超过 {} MB）", sheet_.name, book_.limits.maxTextBytes >> 20));
+    sheet_.set(row, column_, std::move(text));
+    if (sheet_.cellSlots > book_.limits.maxCellSlots)
+      throw SpreadsheetError(fmt::format("工作表“{}”过大，无法读取（超过 {} 个单元格）", sheet_.name, book_.limits.maxCellSlots));
   }
+
+  const XlsxReader::Impl& book_;
+  Sheet& sheet_;
+  std::uint64_t textBytes_;
+  int depth_ = 0, textDepth_ = 0;
+  bool inWorksheet_ = false, seenWorksheet_ = false, inData_ = false, seenData_ = false, inRow_ = false;
+  bool inCell_ = false, hasValue_ = false, seenItem_ = false, inItem_ = false, inRun_ = false;
+  std::uint64_t nextRow_ = 0, row_ = 0;
+  int nextColumn_ = 0, column_ = 0;
+  Type type_ = Type::Number;
+  int style_ = -1;
+  std::string value_, item_;
+  std::string* target_ = &value_;
 };
+
+}  // namespace
+
+void XlsxReader::Impl::loadShared() const {
+  if (sharedLoaded) return;
+  try {
+    if (!sharedStringsPart.empty()) {
+      SharedStringScan scan(*this);
+      stream(sharedStringsPart, scan, false);
+    }
+    loadStyles();
+  } catch (...) {
+    shared.clear();
+    sharedBytes = 0;
+    xfFormats.clear();
+    throw;
+  }
+  sharedLoaded = true;
+}
+
+void XlsxReader::Impl::loadStyles() const {
+  if (stylesPart.empty()) return;
+  pugi::xml_document doc;
+  std::string buffer;
+  parse(stylesPart, doc, buffer, false);
+  const auto styleSheet = child(doc, "styleSheet");
+  std::unordered_map<int, std::string> custom;
+  for (auto f = child(styleSheet, "numFmts").first_child(); f; f = f.next_sibling())
+    if (is(f, "numFmt")) custom[attr(f, "numFmtId").as_int()] = attr(f, "formatCode").value();
+  for (auto xf = child(styleSheet, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
+    if (!is(xf, "xf")) continue;
+    const int id = attr(xf, "numFmtId").as_int();
+    std::string code;
+    if (const auto it = custom.find(id); it != custom.end()) {
+      if (isDateFormatCode(it->second)) code = it->second;
+    } else {
+      code = builtinDateFormat(id);
+    }
+    xfFormats.push_back(std::move(code));
+  }
+}
+
+Sheet XlsxReader::Impl::read(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= sheets.size())
+    throw SpreadsheetError(fmt::format("工作簿中没有第 {} 个工作表", index + 1));
+  loadShared();
+  Sheet sheet;
+  sheet.name = sheets[static_cast<std::size_t>(index)].name;
+  SheetScan scan(*this, sheet);
+  stream(sheets[static_cast<std::size_t>(index)].part, scan, true);
+  return sheet;
+}
 
 namespace {
 std::unique_ptr<XlsxReader::Impl> openImpl(ZipReader zip, SheetLimits limits) {

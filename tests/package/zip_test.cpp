@@ -86,6 +86,41 @@ TEST(Zip, EqualInputGivesEqualBytesWithoutPassword) {
   EXPECT_EQ(readBytes(a), readBytes(b));
 }
 
+// An entry written piece by piece is the same entry as the whole bytes added at once, and it
+// is refused where its CRC would be needed first or while another entry is still open.
+TEST(Zip, StreamedEntryEqualsTheWholeBytes) {
+  const std::string big = test::sampleBytes(700000, 3);
+  for (const int level : {0, 1, 6}) {
+    SCOPED_TRACE(level);
+    TempDir dir;
+    const ZipWriteOptions options{kStandardZipSignatures, "", level, kTime};
+    {
+      ZipWriter w(dir / "whole.zip", options);
+      w.addBytes("a.xml", big);
+      w.addBytes("b.txt", "");
+      w.finish();
+    }
+    {
+      ZipWriter w(dir / "streamed.zip", options);
+      w.beginEntry("a.xml");
+      for (std::size_t i = 0; i < big.size(); i += 65537) w.appendEntry(std::string_view(big).substr(i, 65537));
+      EXPECT_THROW(w.beginEntry("c.xml"), ZipError);
+      EXPECT_THROW(w.finish(), ZipError);
+      w.endEntry();
+      w.beginEntry("b.txt");
+      w.endEntry();
+      w.finish();
+    }
+    EXPECT_EQ(readBytes(dir / "streamed.zip"), readBytes(dir / "whole.zip"));
+    const ZipReader reader(dir / "streamed.zip", kStandardZipSignatures);
+    EXPECT_EQ(reader.read(reader.find("a.xml")), big);
+  }
+  TempDir dir;
+  ZipWriter locked(dir / "locked.zip", {kStandardZipSignatures, "tv7305", 6, kTime});
+  EXPECT_THROW(locked.beginEntry("a.xml"), ZipError);
+  EXPECT_THROW(locked.appendEntry("x"), ZipError);
+}
+
 TEST(Zip, PasswordsAreChecked) {
   TempDir dir;
   const auto archive = writeSample(dir, {kProgramZipSignatures, "tv7305", 6, kTime});

@@ -36,6 +36,18 @@ std::unique_ptr<GridModel> smallGrid() {
   return grid;
 }
 
+bool haveLibreOffice() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+// dir/<stem>.xlsx as LibreOffice saves it in CSV (UTF-8, comma, double quotes); empty on failure.
+std::string libreOfficeCsv(const TempDir& dir, const std::string& stem) {
+  const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
+                              "' soffice -env:UserInstallation=file://" + dir.path().string() +
+                              "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' " + stem +
+                              ".xlsx >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  return readBytes(dir / (stem + ".csv"));
+}
+
 TEST(GridExport, CaptionsThenRowsHiddenColumnsLeftEmpty) {
   TempDir dir;
   const auto grid = smallGrid();
@@ -56,6 +68,34 @@ TEST(GridExport, CaptionsThenRowsHiddenColumnsLeftEmpty) {
   EXPECT_NE(xml.find(R"(<c r="A3" t="inlineStr")"), std::string::npos);
   EXPECT_NE(xml.find(R"(<c r="D4" t="inlineStr")"), std::string::npos);
   EXPECT_NE(xml.find("<col min=\"3\" max=\"3\" width=\""), std::string::npos);
+}
+
+// Texts XML cannot carry as they are come back as they were written, through our reader and
+// through LibreOffice.
+TEST(GridExport, AwkwardTextsComeBackUnchanged) {
+  const std::vector<std::string> texts = {" 前后空格 ", "a<b>&c\"d'", "行1\r\n行2", "_x0041_ 不是转义", "制表\t符", "控\x01制\x1F符"};
+  std::vector<GridColumn> columns(1);
+  columns[0].name = "col0";
+  columns[0].caption = "文字";
+  GridModel grid("DataViewJZGC", columns);
+  for (const auto& t : texts) grid.setCell(grid.appendRow(), 0, t);
+  TempDir dir;
+  writeGridWorkbook(grid, dir / "awkward.xlsx");
+  const Sheet s = readWorkbookSheet(dir / "awkward.xlsx", 0);
+  ASSERT_EQ(s.rowCount, static_cast<int>(texts.size()) + 1);
+  for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(s.text(static_cast<int>(i) + 1, 0), texts[i]) << i;
+
+  if (!haveLibreOffice()) GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
+  const std::string csv = libreOfficeCsv(dir, "awkward");
+  // LibreOffice keeps a line break in a cell as a line feed alone.
+  EXPECT_EQ(csv,
+            "文字\n"
+            " 前后空格 \n"
+            "\"a<b>&c\"\"d'\"\n"
+            "\"行1\n行2\"\n"
+            "_x0041_ 不是转义\n"
+            "制表\t符\n"
+            "控\x01制\x1F符\n");
 }
 
 TEST(GridExport, TargetNames) {
@@ -108,14 +148,10 @@ TEST(GridExport, AFailedWriteSaysSoAndLeavesNoFile) {
 
 // The workbook opened by another program: LibreOffice turns it into CSV, compared cell by cell.
 TEST(GridExport, LibreOfficeReadsTheExportBack) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
+  if (!haveLibreOffice()) GTEST_SKIP() << "soffice (libreoffice-calc-nogui) is not installed";
   TempDir dir;
   writeGridWorkbook(*smallGrid(), dir / "grid.xlsx");
-  const std::string command = "cd '" + dir.path().string() + "' && HOME='" + dir.path().string() +
-                              "' soffice -env:UserInstallation=file://" + dir.path().string() +
-                              "/profile --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' grid.xlsx >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string csv = readBytes(dir / "grid.csv");
+  const std::string csv = libreOfficeCsv(dir, "grid");
   EXPECT_EQ(csv,
             "序号,,项目名称,数量,定额ID\n"
             "1,,土方开挖工程,,\n"
