@@ -1,6 +1,8 @@
 #pragma once
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/ui_port.h"
 
@@ -46,8 +48,19 @@ class AnsweringUi : public UiPort {
     std::string openFile, saveFile, folder;
   };
   AnsweringUi(UiPort& inner, Answers answers) : inner_(inner), answers_(std::move(answers)) {}
-  void info(const std::string& t, const std::string& c) override { inner_.info(t, c); }
-  void warn(const std::string& t, const std::string& c) override { inner_.warn(t, c); }
+  void info(const std::string& t, const std::string& c) override {
+    shown_.push_back(t);
+    inner_.info(t, c);
+  }
+  void warn(const std::string& t, const std::string& c) override {
+    shown_.push_back(t);
+    inner_.warn(t, c);
+  }
+  // The messages shown through this port, in order: a window action tells its outcome only so.
+  const std::vector<std::string>& shown() const { return shown_; }
+  bool showed(const std::string& text) const {
+    return std::find(shown_.begin(), shown_.end(), text) != shown_.end();
+  }
   DialogResult askOkCancel(const std::string& t, const std::string& c) override { return inner_.askOkCancel(t, c); }
   DialogResult askYesNo(const std::string& t, const std::string& c) override { return inner_.askYesNo(t, c); }
   DialogResult askYesNoCancel(const std::string& t, const std::string& c) override {
@@ -76,6 +89,7 @@ class AnsweringUi : public UiPort {
  private:
   UiPort& inner_;
   Answers answers_;
+  std::vector<std::string> shown_;
 };
 
 }  // namespace varnok::cli

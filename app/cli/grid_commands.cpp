@@ -1,18 +1,20 @@
-// show, locate, set-cell, row: the project window's tables one command at a time, with the edit
-// rights the window gives in its mode.
+// show, locate, set-cell, row, template: the project window's tables one command at a time, with
+// the edit rights the window gives in its mode.
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "cli_registry.h"
 #include "cli_session.h"
+#include "cli_ui.h"
+#include "grid_access.h"
 #include "shell/errors.h"
 #include "shell/numbers.h"
 #include "shell/text_util.h"
 #include "window/table_commands.h"
 
 namespace varnok::cli {
-namespace {
 
 // Puts a table (its code: JZBF, JBXX, ...) of a sub-project on screen as the window's locate does
 // and returns its grid. A window opened for this command has no grid in focus until then.
@@ -33,12 +35,15 @@ int rowNumber(const std::string& text, const GridModel& g) {
   return *n;
 }
 
+namespace {
 std::vector<int> visibleColumns(const GridModel& g) {
   std::vector<int> out;
   for (int c = 0; c < g.columnCount(); ++c)
     if (g.column(c).visible) out.push_back(c);
   return out;
 }
+
+}  // namespace
 
 void printGrid(const GridModel& g, bool json) {
   const auto columns = visibleColumns(g);
@@ -79,6 +84,33 @@ bool reachable(const Widget& w, std::string_view name) {
   if (w.name == name) return true;
   return std::any_of(w.children.begin(), w.children.end(), [&](const Widget& c) { return reachable(c, name); });
 }
+
+void typeIntoCell(TfrmChild& w, AppContext& ctx, GridModel& g, const std::string& label, const std::string& rowText,
+                  const std::string& columnName, const std::string& value) {
+  const int row = rowNumber(rowText, g) - 1;
+  const int column = shownColumn(g, columnName);
+  g.setFocusedRow(row);
+  if (!w.editCell(g, row, column, value))
+    throw VarnokError(fmt::format("第 {} 行[{}]不能修改。", row + 1, columnName));
+  keep(w, ctx);
+  fmt::print("{} 第 {} 行 {} = {}\n", label, row + 1, g.column(column).caption, g.cell(row, column));
+}
+
+CommandButton pageButton(TfrmChild& w, const GridModel& g, TableCommand command, const std::string& table,
+                         const std::string& label, bool changesGrid) {
+  const auto buttons = commandButtons(w.layout());
+  const auto button = std::find_if(buttons.begin(), buttons.end(), [&](const CommandButton& b) {
+    return b.grid == g.name() && b.command == command;
+  });
+  if (button == buttons.end() || !reachable(w.layout(), button->button) || (changesGrid && !w.gridEditable(g.name())) ||
+      !commandEnabled(w, *button)) {
+    const Widget* shown = button == buttons.end() ? nullptr : w.layout().find(button->button);
+    throw VarnokError(fmt::format("表 {} 现在不能{}。", table, shown ? shown->caption : label));
+  }
+  return *button;
+}
+
+namespace {
 
 struct TableArgs {
   std::string table, subProject;
@@ -135,14 +167,8 @@ const RegisterCommands kGridCommands([](CLI::App& app, CliEnv& env) {
     AppContext ctx = env.context();
     UiPort& ui = env.ui();
     auto w = resume(ctx, ui, cliHooks(ui));
-    auto& g = locateTable(*w, cellArgs.table, cellArgs.subProject, 0);
-    const int row = rowNumber(*cellRow, g) - 1;
-    const int column = shownColumn(g, *cellColumn);
-    g.setFocusedRow(row);
-    if (!w->editCell(g, row, column, *cellValue))
-      throw VarnokError(fmt::format("第 {} 行[{}]不能修改。", row + 1, *cellColumn));
-    keep(*w, ctx);
-    fmt::print("{} 第 {} 行 {} = {}\n", cellArgs.table, row + 1, g.column(column).caption, g.cell(row, column));
+    typeIntoCell(*w, ctx, locateTable(*w, cellArgs.table, cellArgs.subProject, 0), cellArgs.table, *cellRow,
+                 *cellColumn, *cellValue);
   });
 
   // row
@@ -171,20 +197,43 @@ const RegisterCommands kGridCommands([](CLI::App& app, CliEnv& env) {
       g.clearSelection();
       g.setSelected(row, true);
     }
-    const auto buttons = commandButtons(w->layout());
-    const auto button = std::find_if(buttons.begin(), buttons.end(), [&](const CommandButton& b) {
-      return b.grid == g.name() && b.command == command;
-    });
-    if (button == buttons.end() || !reachable(w->layout(), button->button) || !w->gridEditable(g.name()) ||
-        !commandEnabled(*w, *button)) {
-      const Widget* shown = button == buttons.end() ? nullptr : w->layout().find(button->button);
-      throw VarnokError(fmt::format("表 {} 现在不能{}。", rowArgs.table, shown ? shown->caption : *action));
-    }
+    pageButton(*w, g, command, rowArgs.table, *action, true);
     const int before = g.rowCount();
     runRowCommand(*w, g.name(), command);
     if (g.rowCount() == before) throw VarnokError(fmt::format("表 {} 的行未改变。", rowArgs.table));
     keep(*w, ctx);
     fmt::print("{} 行数: {} → {}\n", rowArgs.table, before, g.rowCount());
+  });
+
+  // template
+  auto* tmpl = app.add_subcommand("template", "export a table into a grid template file or import one, as its "
+                                              "page's template buttons do");
+  static TableArgs tmplArgs;
+  auto* tmplAction = &env.keep();
+  auto* tmplFile = &env.keep();
+  tmpl->add_option("ACTION", *tmplAction, "export or import")->required()->check(CLI::IsMember({"export", "import"}));
+  addTableOptions(*tmpl, tmplArgs);
+  tmpl->add_option("FILE", *tmplFile, "template file; export adds the table's extension to a name without one "
+                                      "(JBXX, FL, GCHZ, QTXM, LXXM)")
+      ->required();
+  tmpl->callback([&env, tmplAction, tmplFile] {
+    const bool exporting = *tmplAction == "export";
+    const std::string file = std::filesystem::absolute(*tmplFile).string();
+    AnsweringUi ui(env.ui(), {exporting ? "" : file, exporting ? file : "", ""});
+    AppContext ctx = env.context();
+    auto w = resume(ctx, ui, cliHooks(ui));
+    auto& g = locateTable(*w, tmplArgs.table, tmplArgs.subProject, 0);
+    const auto button = pageButton(*w, g, exporting ? TableCommand::TemplateExport : TableCommand::TemplateImport,
+                                   tmplArgs.table, exporting ? "导出模板" : "导入模板", !exporting);
+    runCommandButton(*w, button.button);
+    // The window tells how it went only in its message.
+    if (exporting) {
+      if (!ui.showed("导出模板成功！")) throw VarnokError("模板未导出。");
+      return;
+    }
+    if (!ui.showed("模板导入成功")) throw VarnokError("模板未导入。");
+    keep(*w, ctx);
+    fmt::print("{} 行数: {}\n", tmplArgs.table, g.rowCount());
   });
 });
 

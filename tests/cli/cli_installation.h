@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "package/tender_file.h"
+#include "package/tender_support.h"
 #include "shell/folders.h"
 #include "shell/ini_file.h"
 #include "support/shell_run.h"
@@ -57,6 +59,19 @@ inline std::filesystem::path delivered(const Installation& inst, const char* fix
   const std::filesystem::path file = inst.home() / name;
   std::filesystem::copy_file(std::filesystem::path(VARNOK_FIXTURES) / "exchange" / fixture, file);
   return file;
+}
+
+// The tender project of a tender installation, with the basic information its mode requires,
+// issued as a tender file and taken in as the bid project of a bid installation.
+inline void issueToBidder(const Installation& tender, const Installation& bid, const std::string& name) {
+  for (const char* row : {"JBXX_GCSX_HTBH", "JBXX_ZB_ZBR", "JBXX_ZB_JSDD", "JBXX_ZB_JHGQ", "JBXX_ZB_ZLYQ"})
+    tender.ok(std::string("set-basic-info ") + row + " 已填");
+  const std::filesystem::path package = tender.home() / "out" / (name + ".QX");
+  tender.ok("save --as '" + package.string() + "'");
+  const std::filesystem::path tenderFile = bid.home() / (name + ".招标文件");
+  writeBytes(tenderFile, buildPackedTenderFile(2, makeArchive("zip", {{"Configuration.xml", configurationXml(name + ".QX")},
+                                                                      {name + ".QX", readBytes(package)}})));
+  bid.ok("new --tender-file '" + tenderFile.string() + "' --password p1");
 }
 
 }  // namespace varnok::test

@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include "cli_installation.h"
-#include "package/tender_file.h"
-#include "package/tender_support.h"
 #include "support/temp_dir.h"
 
 namespace varnok {
@@ -64,18 +62,10 @@ TEST(GridCli, TenderBillRowsAreAddedTypedInsertedLocatedAndDeleted) {
 TEST(GridCli, BidModeKeepsTheTenderBillAsIssued) {
   const Installation tender("tender");
   tender.ok("new --name 青龙河工程 --company 青龙河管理处 --password p1 --lock-password p2");
-  for (const char* row : {"JBXX_GCSX_HTBH", "JBXX_ZB_ZBR", "JBXX_ZB_JSDD", "JBXX_ZB_JHGQ", "JBXX_ZB_ZLYQ"})
-    tender.ok(std::string("set-basic-info ") + row + " 已填");
   tender.ok("row add JZBF");
   tender.ok("set-cell JZBF 1 项目名称 土方开挖");
-  const fs::path package = tender.home() / "out" / "青龙河.QX";
-  tender.ok("save --as '" + package.string() + "'");
-
   const Installation bid("bid");
-  const fs::path tenderFile = bid.home() / "青龙河.招标文件";
-  test::writeBytes(tenderFile, buildPackedTenderFile(2, test::makeArchive("zip", {{"Configuration.xml", test::configurationXml("青龙河.QX")},
-                                                                               {"青龙河.QX", test::readBytes(package)}})));
-  bid.ok("new --tender-file '" + tenderFile.string() + "' --password p1");
+  test::issueToBidder(tender, bid, "青龙河");
   EXPECT_TRUE(bid.ok("show JZBF").has("\n1\t\t\t土方开挖\t"));
   for (const char* args : {"row add JZBF", "set-cell JZBF 1 项目名称 换名"}) {
     const auto r = bid.cli(args);
