@@ -353,7 +353,8 @@ class TDEQFXYFJC final : public TItemTableCheck {
   double tax_ = 0, profit_ = 0, overhead_ = 0, fees_ = 0, upper_ = 0, lower_ = 0;
 };
 
-// Summary totals: the total row against its level-1 lines.
+// Summary totals: the total row against its level-1 lines. The sum is written into the working
+// copy's total row, as the other recomputing checks do, so that a repair carries it.
 class TSummaryTotal : public TCheckBase {
  public:
   TSummaryTotal(const TCheckConfigItem& rule, const SubProjectList* s, IChildD* w, CheckEnv env, TableId table,
@@ -361,12 +362,12 @@ class TSummaryTotal : public TCheckBase {
       : TCheckBase(rule, s, w, env), table_(table), code_(code), variable_(variable) {}
   void Check(TVnDataBase& database, const ProgressFn& progress) override {
     TCheckBase::Check(database, progress);
-    const TDataList& rows = database.list(table_);
-    const TDataItem* totalRow = nullptr;
+    TDataList& rows = database.list(table_);
+    TDataItem* totalRow = nullptr;
     int totalIndex = 0;
     double stated = 0, sum = 0;
     for (int i = 0; i < rows.count(); ++i) {
-      const TDataItem& row = rows.item(i);
+      TDataItem& row = rows.item(i);
       if (row.rawText(oounit::Variable) == variable_) {
         totalRow = &row;
         totalIndex = i;
@@ -375,8 +376,10 @@ class TSummaryTotal : public TCheckBase {
         sum += row.getDouble(oounit::Total);
       }
     }
-    if (totalRow && std::fabs(stated - sum) > 0.000001)
+    if (totalRow && std::fabs(stated - sum) > 0.000001) {
       report(code_, totalRow->uid(), num(sum), num(stated), totalRow, totalIndex);
+      totalRow->setDouble(oounit::Total, sum);
+    }
   }
 
  private:

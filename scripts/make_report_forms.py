@@ -37,7 +37,8 @@ def memo(name, left, top, width, height, text, frame=0, halign="haLeft", valign=
     if stretch:
         attrs.append('StretchMode="smMaxHeight"')
     if fmt:
-        attrs += ['DisplayFormat.FormatStr=%s' % q(fmt), 'DisplayFormat.Kind="fkNumeric"']
+        # A number is never broken over two lines: the columns are sized for it instead.
+        attrs += ['DisplayFormat.FormatStr=%s' % q(fmt), 'DisplayFormat.Kind="fkNumeric"', 'WordWrap="False"']
     if hide_zeros:
         attrs.append('HideZeros="True"')
     return '      <TfrxMemoView %s %s Text=%s/>' % (" ".join(attrs), extra, q(text))
@@ -124,8 +125,10 @@ def table_form(title, cols, landscape=False, total=None, subtitle=True, note=Non
     for i, c in enumerate(cols):
         cells.append(memo("C%d" % i, xs[i], 0, widths[i], 24, c.text, frame=15,
                           halign=c.align, stretch=True, fmt=c.fmt, hide_zeros=bool(c.fmt)))
+    # With detail lines below, a main row without any still prints.
     bands.append(band("TfrxMasterData", "MasterData1", y + 20, 24, cells,
-                      'DataSet="frxDataset" DataSetName="Dataset" RowCount="0" Stretched="True"'))
+                      'DataSet="frxDataset" DataSetName="Dataset" RowCount="0" Stretched="True"'
+                      + (' PrintIfDetailEmpty="True"' if detail else '')))
     top = y + 60
     if detail:
         dname, dcols = detail
@@ -215,9 +218,10 @@ def explanation(title):
 
 
 def item_cols(priced, equipment):
+    # The equipment columns take their room from the name, so that eight-figure amounts fit.
     cols = [Col("序号", 40, field("序号"), "haCenter"),
             Col("项目编码", 95, field("项目编码"), "haCenter"),
-            Col("项目名称", 190, field("名称")),
+            Col("项目名称", 160 if equipment else 190, field("名称")),
             Col("计量\n单位", 45, field("单位"), "haCenter"),
             Col("工程数量", 75, field("数量"), "haRight", fmt=MONEY)]
     if priced:
@@ -226,8 +230,8 @@ def item_cols(priced, equipment):
         if equipment:
             cols += [Col("设备费单价\n（元）", 80, field("设备费单价"), "haRight", money=True),
                      Col("设备费合价\n（元）", 90, field("设备费合价"), "haRight", money=True)]
-    cols += [Col("主要技术\n条款编码", 80, field("主要技术条款编码"), "haCenter"),
-             Col("备注", 60, field("备注"))]
+    cols += [Col("主要技术\n条款编码", 70 if equipment else 80, field("主要技术条款编码"), "haCenter"),
+             Col("备注", 50 if equipment else 60, field("备注"))]
     return cols
 
 
@@ -240,9 +244,11 @@ def resource_cols(price_title, price_field, extra=()):
     # The unit goes on its own line so that a narrow price column never breaks inside a word.
     if "\n" not in price_title:
         price_title = price_title.replace("（", "\n（", 1)
+    # Further columns take their room from the name and the specification, never from the figures.
+    narrow = 25 * len(extra)
     cols = [Col("序号", 40, field("序号"), "haCenter"), Col("编码", 70, field("编码"), "haCenter"),
-            Col("材料名称", 130, field("材料名称")), Col("型号规格", 100, field("型号规格")),
-            Col("计量单位", 60, field("计量单位"), "haCenter"), Col("数量", 75, field("数量"), "haRight", fmt=MONEY),
+            Col("材料名称", 130 - narrow, field("材料名称")), Col("型号规格", 100 - narrow, field("型号规格")),
+            Col("计量\n单位", 50, field("计量单位"), "haCenter"), Col("数量", 85, field("数量"), "haRight", fmt=MONEY),
             Col(price_title, 90, field(price_field), "haRight", money=True)]
     cols += list(extra)
     cols.append(Col("备注", 70, field("备注")))
@@ -307,7 +313,9 @@ def bid_forms():
                                Col("", 45, '[frxDatasetDehl."计量单位"]', "haCenter"),
                                Col("", 75, '[frxDatasetDehl."数量"]', "haRight", fmt="#,##0.0000"),
                                Col("", 75, '[frxDatasetDehl."单价"]', "haRight", money=True),
-                               Col("", 90, '[frxDatasetDehl."限价"]', "haRight", money=True),
+                               # The line's amount: its quantity at its price.
+                               Col("", 90, '[<frxDatasetDehl."数量"> * <frxDatasetDehl."单价">]', "haRight",
+                                   money=True),
                                Col("", 140, '[frxDatasetDehl."备注"]')])
     f["表3-15 单价计算表"] = ("GCLQDEX", table_form("单价计算表", [
         Col("序号", 40, field("序号"), "haCenter"), Col("定额编号", 95, field("项目编码"), "haCenter"),

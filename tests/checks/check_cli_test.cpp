@@ -21,18 +21,18 @@ CliRun cli(const std::string& args) {
 
 bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
-// A project folder with one sub-project whose first bill total is wrong.
+// A project folder with one sub-project carrying the faults asked for (its first bill total
+// wrong by default).
 struct ProjectFolder {
   test::TempDir dir;
-  ProjectFolder() {
+  double total = 0;
+  explicit ProjectFolder(sample::Faults faults = {.billTotal = true}) {
     const auto xml = dir / "ATemp.xml";
     ensureProjectXml(xml);
     writeSubProjectList(xml, {{"{8E5D3B1A-0000-4000-8000-000000000001}", "", "一号单项", "a.dat"}});
     TVnXmlDataBase project(xml);
     TVnDataBase db(dir / "a.dat");
-    sample::Faults faults;
-    faults.billTotal = true;
-    const double total = sample::fillSubProject(db, 20, faults);
+    total = sample::fillSubProject(db, 20, faults);
     db.saveAll();
     auto& info = project.basicInfo();
     TDataItem& name = info.item(info.add());
@@ -69,6 +69,24 @@ TEST(CheckCommand, FindsRepairsAndPrintsAsJson) {
   r = cli("check " + folder + " --mode 1 --bid");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(contains(r.out, "规范性检查")) << r.out;
+}
+
+// The project summary's total row, found wrong, is repaired to the sum of its lines and saved.
+TEST(CheckCommand, RepairSetsTheSummaryTotalToTheSumOfItsLines) {
+  ProjectFolder p({.summaryTotal = true});
+  const std::string folder = "'" + p.dir.path().string() + "'";
+  auto r = cli("check " + folder + " --mode 0 --bid --repair");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "[GCHZHJ]")) << r.out;
+  TVnDataBase db(p.dir / "a.dat");
+  db.loadAll();
+  const TDataList& summary = db.list(TableId::GCHZ);
+  ASSERT_GT(summary.count(), 0);
+  EXPECT_EQ(summary.item(0).getText(oounit::Variable), "YSST_GCHZ_HJ");
+  EXPECT_DOUBLE_EQ(summary.item(0).getDouble(oounit::Total), p.total);
+  r = cli("check " + folder + " --mode 0 --bid");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "其中 0 项有问题。")) << r.out;
 }
 
 TEST(CheckCommand, RunsOverAPackageAndRepairsIntoIt) {

@@ -201,8 +201,8 @@ TEST(CheckManager, RepairCarriesCorrectedValuesIntoTheTarget) {
   ASSERT_TRUE(f.manager.Repair(target, &window, [&](int, int, const std::string& t) { texts.push_back(t); }));
   EXPECT_DOUBLE_EQ(target.list(TableId::JZGC).item(0).getDouble(fbfx::Total), 120);
   EXPECT_EQ(target.list(TableId::CSXM).count(), 0);
-  // The summary check writes nothing, so the total row keeps the working copy's values.
-  EXPECT_DOUBLE_EQ(target.list(TableId::GCHZ).item(0).getDouble(oounit::Total), 10);
+  // The summary total is repaired to the sum of its level-1 lines.
+  EXPECT_DOUBLE_EQ(target.list(TableId::GCHZ).item(0).getDouble(oounit::Total), 5);
   EXPECT_EQ(target.list(TableId::GCHZ).item(0).getText(oounit::Quantity), "");
   EXPECT_EQ(window.refreshes, 1);
   EXPECT_EQ(texts.back(), "修正完成");

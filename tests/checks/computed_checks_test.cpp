@@ -193,7 +193,8 @@ const ComputedCase kCases[] = {
        addLine(db, TableId::GCHZ, "", 400, 1);
        addLine(db, TableId::GCHZ, "", 99, 2);
      },
-     {{"GCHZ", 1, "1000.01", "1000"}}},
+     {{"GCHZ", 1, "1000.01", "1000"}},
+     {{TableId::GCHZ, 0, &oounit::Total, 1000}}},
     {"summary total within a millionth", "GCHZHJ",
      [](TVnDataBase& db) {
        addLine(db, TableId::GCHZ, "YSST_GCHZ_HJ", 1000.0000005, 0);
@@ -205,14 +206,16 @@ const ComputedCase kCases[] = {
        addLine(db, TableId::QTXM, "", 5, 1);
        addLine(db, TableId::QTXM, "YSST_QTXM_HH", 1, 0);
      },
-     {{"QTXM", 2, "1", "5"}}},
+     {{"QTXM", 2, "1", "5"}},
+     {{TableId::QTXM, 1, &oounit::Total, 5}}},
     {"sporadic work total, the last total row counts", "LXXMHJ",
      [](TVnDataBase& db) {
        addLine(db, TableId::LXXM, "YSST_LXGZ_HJ", 5, 0);
        addLine(db, TableId::LXXM, "", 5, 1);
        addLine(db, TableId::LXXM, "YSST_LXGZ_HJ", 7, 0);
      },
-     {{"LXGZ", 3, "7", "5"}}},
+     {{"LXGZ", 3, "7", "5"}},
+     {{TableId::LXXM, 2, &oounit::Total, 5}, {TableId::LXXM, 0, &oounit::Total, 5}}},
     {"summary without a total row", "LXXMHJ", [](TVnDataBase& db) { addLine(db, TableId::LXXM, "", 5, 1); }, {}},
     {"summary rows against the building-works rows of the same variable", "XMZTJC",
      [](TVnDataBase& db) {

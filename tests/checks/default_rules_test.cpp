@@ -90,8 +90,8 @@ TEST(DefaultRules, PlantedFaultsAreFound) {
       {"empty unit changes the bill's price from its norms", only([](auto& f) { f.emptyUnit = true; }), 0, false,
        {"QDJAF"}},
       {"norm taxes", only([](auto& f) { f.normTaxes = true; }), 0, false, {"DEJAF", "DESJ"}},
-      {"other items total", only([](auto& f) { f.otherItems = true; }), 0, true,
-       {"QTXMHJ", "Expression10", "Expression11"}},
+      // The total is corrected in the working copy before the equations run, so they agree.
+      {"other items total", only([](auto& f) { f.otherItems = true; }), 0, true, {"QTXMHJ"}},
       {"material price", only([](auto& f) { f.materialPrice = true; }), 1, false, {"RCJZYCLDJKZ", "RCJZYCLCLDJXYXJ"}},
       {"summary total", only([](auto& f) { f.summaryTotal = true; }), 0, false, {"GCHZHJ", "JBXXTBZZJ"}},
   };

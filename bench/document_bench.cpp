@@ -1,0 +1,245 @@
+// The bid document of a project with three sub-projects of 20,000 item rows each: the reports
+// rendered one by one against the assembly of the same reports into one PDF, the assembly at twice
+// the rows, the whole generation against the assembly and the archive alone, and the preflight of
+// the document against opening its package. Prints the ratios; all measured in one run.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "data/records.h"
+#include "package/document_build.h"
+#include "package/working_folder.h"
+#include "reports/batch_print.h"
+#include "reports/document_assembly.h"
+#include "reports/render/qt_report_device.h"
+#include "reports/render/qt_support.h"
+#include "shell/archive_passwords.h"
+#include "shell/folders.h"
+#include "shell/scratch_folder.h"
+#include "shell/silent_ui.h"
+#include "tests/checks/sample_project.h"
+#include "window/document_generation.h"
+#include "window/document_preflight.h"
+#include "window/project_session.h"
+
+namespace fs = std::filesystem;
+using namespace varnok;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(const std::function<void()>& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Answers the save dialog with the document's path; everything else as SilentUi.
+class BenchUi : public SilentUi {
+ public:
+  std::string saveAnswer;
+  // A message means the run went off its path: shown, so that the figures are not mistaken.
+  void info(const std::string& text, const std::string& caption) override {
+    std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  }
+  std::string chooseSaveFile(const std::string&, const std::string&, const std::string&, const std::string&) override {
+    return saveAnswer;
+  }
+};
+
+bool copyTree(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+// An installation in a scratch folder with a bid project of three sub-projects, each filled with
+// the shared sample sub-project. Sub-projects are added in tender mode, as a tender is made; the
+// project is then reopened as the bidder opens it.
+struct BidProject {
+  ScratchFolder home{"varnok-document-bench"};
+  AppContext ctx;
+  BenchUi ui;
+  std::unique_ptr<TfrmChild> w;
+  int itemRows = 0;
+
+  explicit BidProject(int billsPerSubProject) {
+    if (!copyTree(fs::path(VARNOK_SOURCE_DIR) / "installation" / "default", home.path()))
+      throw std::runtime_error("installation not copied");
+    ctx.folders = Folders::under(home.path());
+    ctx.folders.prepare();
+    ctx.settings = readSettings(home.path());
+    // Only the assembly and the archive: no explanation PDFs to import, no check dialog.
+    ctx.settings.BZSM = ctx.settings.TBHFL = ctx.settings.MustFix = false;
+    ctx.setInfo.IsTender = true;
+    TPrjAttri a;
+    a.ProjectName = "引水枢纽工程";
+    a.CompanyName = "河务局";
+    SessionHooks hooks;
+    int named = 1;
+    hooks.askSubProjectName = [&named](const std::string&) -> std::optional<std::string> {
+      return fmt::format("第{}标段", ++named);
+    };
+    w = TfrmChild::open(ctx, ui, {a, "", true}, false, {}, hooks);
+    if (!w) throw std::runtime_error("project not opened");
+    while (w->subProjects().size() < 3) {
+      w->focusNode(w->tree().projectNode());
+      if (!w->newSubProject()) throw std::runtime_error("sub-project not added");
+    }
+    for (auto& s : w->subProjects()) {
+      // The template's rows give way to the sample's, whose figures agree throughout.
+      for (const auto& t : tableCatalog())
+        if (t.id != TableId::JBXX) s->database().list(t.id).clear();
+      sample::fillSubProject(s->database(), billsPerSubProject);
+      // The declared bid total is the project's, not each sub-project's.
+      s->database().basicInfo().clear();
+      for (TableId t : {TableId::JZGC, TableId::JDGC, TableId::JSGC, TableId::CSXM})
+        itemRows += s->database().list(t).count();
+    }
+    fillBasicInfo();
+    w->RefreshGrids();
+    if (!w->saveWorkingFolder()) throw std::runtime_error("working folder not saved");
+    const std::string fileName = w->fileName();
+    // The saved package is opened again as the bidder opens a project: unpacked into the working
+    // folder, which closing the tender's window emptied.
+    const fs::path package = home.path() / "tender.QX";
+    fs::copy_file(ctx.folders.projectDir / TfrmChild::kPackageTempName, package, fs::copy_options::overwrite_existing);
+    w->close();
+    w.reset();
+    if (!unpackPackage(package, ctx.folders.workDir, "")) throw std::runtime_error("package not unpacked");
+    ctx.setInfo.IsTender = false;
+    w = TfrmChild::open(ctx, ui, {a, fileName, false}, false, {}, {});
+    if (!w || w->subProjects().size() != 3) throw std::runtime_error("project not reopened");
+    setInfo("JBXX_TB_TBR", "水利建设集团");
+    double total = 0;
+    for (auto& s : w->subProjects()) {
+      const auto& summary = s->database().list(TableId::GCHZ);
+      for (int i = 0; i < summary.count(); ++i)
+        if (summary.item(i).getText(oounit::Variable) == "YSST_GCHZ_HJ") total += summary.item(i).getDouble(oounit::Total);
+    }
+    setInfo("YSST_GCHZ_HJ", formatGeneral(total));
+    fillBasicInfo();
+    w->RefreshGrids();
+  }
+  // Every row the mode requires is filled, so that the saves' checks pass.
+  void fillBasicInfo() {
+    auto& info = w->projectXml().basicInfo();
+    for (int i = 0; i < info.count(); ++i)
+      if (info.item(i).getText(jbxx::Content).empty()) info.item(i).setText(jbxx::Content, "已填");
+  }
+  void setInfo(const std::string& variable, const std::string& content) {
+    auto& info = w->projectXml().basicInfo();
+    for (int i = 0; i < info.count(); ++i)
+      if (info.item(i).getText(jbxx::Variable) == variable) info.item(i).setText(jbxx::Content, content);
+  }
+  std::vector<TSPrjData*> subProjects() {
+    std::vector<TSPrjData*> out;
+    for (auto& s : w->subProjects()) out.push_back(s.get());
+    return out;
+  }
+
+  // Every bid form of every node, each rendered to its own PDF and nothing merged.
+  double oneByOne() {
+    reports::render::QtReportDevice device;
+    ScratchFolder scratch("varnok-pdf");
+    reports::PdfProduction production(scratch.path());
+    reports::ReportEnvironment env{ui, ctx, device, production, nullptr, "", 0xC0C0C0, 10};
+    const reports::TReportFactory factory = reports::TReportFactory::standard();
+    reports::TPrintReport batch(env, factory, w.get(), subProjects(), &w->projectXml(), 0, true);
+    return seconds([&] {
+      production.reset();
+      production.ensureFolders();
+      for (int node = reports::kRootNode; node < batch.nodeCount(); ++node) {
+        batch.focusNode(node);
+        for (const auto& e : batch.bidList())
+          if (e.name != reports::kOtherSpecialtyReport) batch.runByName(e.name, false, reports::ReportMode::VirtualPrint, 2);
+      }
+    });
+  }
+  fs::path assembled;
+  double assemble() {
+    return seconds([&] {
+      assembled = assembleDocument(ctx, ui, *w, subProjects(), w->projectXml(), ctx.folders.bidFilesDir / "投标.tbs");
+    });
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  reports::render::ensureGuiApplication();
+  // 20,000 item rows a sub-project: each bill brings two norms, every 20 bills a section.
+  const int bills = argc > 1 ? std::atoi(argv[1]) : 6540;
+  BidProject a(bills);
+  {
+    BidProject warm(40);  // fonts and templates loaded once before timing
+    warm.assemble();
+  }
+  const double separate = a.oneByOne();
+  const double assembly = a.assemble();
+  if (a.assembled.empty()) return fmt::print(stderr, "assembly failed\n"), 1;
+  fmt::print("{} item rows in 3 sub-projects: reports one by one {:.2f} s, assembled {:.2f} s, ratio {:.3f} (target at most 1.15)\n",
+             a.itemRows, separate, assembly, assembly / separate);
+
+  // The generation: package, assembly, archive (its own preflight is timed below).
+  const fs::path document = a.ctx.folders.bidFilesDir / "引水枢纽工程.tbs";
+  a.ui.saveAnswer = document.string();
+  GenerationServices services;
+  services.assemble = [](AppContext& c, UiPort& u, IChildD& w, const std::vector<TSPrjData*>& s, TVnXmlDataBase& x,
+                         const fs::path& d) { return assembleDocument(c, u, w, s, x, d); };
+  services.preflight = [](const fs::path&) -> std::optional<PreflightReport> { return std::nullopt; };
+  GenerationOutcome outcome;
+  const double generation = seconds([&] { outcome = generateDocument(a.ctx, a.ui, *a.w, services); });
+  if (!outcome.produced) return fmt::print(stderr, "generation failed: {}\n", outcome.failure), 1;
+  // The same two steps alone: the assembly and the archive of the package and that PDF.
+  double alone = a.assemble();
+  DocumentBuild build;
+  build.exeDir = a.ctx.folders.exeDir;
+  build.projectDir = a.ctx.folders.projectDir;
+  build.workDir = a.ctx.folders.workDir;
+  build.projectName = a.w->attributes().ProjectName;
+  build.companyName = a.w->attributes().CompanyName;
+  build.package = outcome.package;
+  build.document = a.ctx.folders.bidFilesDir / "单独.tbs";
+  build.pdf = a.assembled;
+  build.password = documentPassword(a.ctx.folders.exeDir);
+  DocumentBuildResult archived;
+  alone += seconds([&] { archived = buildDocument(build); });
+  if (!archived.ok) return fmt::print(stderr, "archive failed: {}\n", archived.message), 1;
+  fmt::print("generation {:.2f} s, assembly and archive alone {:.2f} s, ratio {:.3f} (target at most 1.10)\n", generation,
+             alone, generation / alone);
+
+  // Preflight of the document against opening its package as the program opens a project.
+  PreflightReport report;
+  const double preflight = seconds([&] { report = preflightDocument(a.ctx, outcome.document); });
+  // Where the preflight's time goes: the points without the checks, and the PDF's text alone.
+  PreflightOptions noChecks;
+  noChecks.runChecks = false;
+  const double withoutChecks = seconds([&] { preflightDocument(a.ctx, outcome.document, noChecks); });
+  const double pdfText = seconds([&] { pdfTextOf(fs::exists(outcome.pdf) ? outcome.pdf : a.assembled); });
+  const fs::path package = outcome.package;
+  const TPrjAttri attributes = a.w->attributes();
+  a.w->close();
+  a.w.reset();
+  const double opening = seconds([&] {
+    if (!unpackPackage(package, a.ctx.folders.workDir, "")) throw std::runtime_error("package not unpacked");
+    a.w = TfrmChild::open(a.ctx, a.ui, {attributes, package.stem().string(), false}, false, {}, {});
+  });
+  fmt::print("preflight {:.2f} s ({}), opening the package {:.2f} s, ratio {:.3f} (target at most 2)\n", preflight,
+             report.passed() ? "passed" : "failed", opening, preflight / opening);
+  fmt::print("  preflight without the checks {:.2f} s (ratio {:.3f}), of which the PDF's text {:.2f} s\n", withoutChecks,
+             withoutChecks / opening, pdfText);
+  if (!report.passed()) fmt::print("{}", preflightText(report));
+
+  a.w.reset();
+  BidProject b(2 * bills);
+  const double doubled = b.assemble();
+  fmt::print("{} item rows: assembled {:.2f} s, doubling the rows takes {:.3f} times as long (target at most 2.2)\n",
+             b.itemRows, doubled, doubled / assembly);
+  return 0;
+}
