@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "data/vn_database.h"
+#include "package/zip_reader.h"
 #include "shell/silent_ui.h"
 #include "spreadsheet/grid_export.h"
 #include "spreadsheet/item_import.h"
@@ -130,6 +131,13 @@ int main() {
   std::size_t cells = 0;
   const double readXlsx = best([&] { cells = static_cast<std::size_t>(readWorkbookSheet(dir / "bill.xlsx", 0).rowCount); });
   const double readCsvTime = best([&] { cells += static_cast<std::size_t>(readCsv(dir / "bill.csv").rowCount); });
+  // The part of the read that is only unzipping: the sheet's XML inflated and dropped.
+  std::size_t xmlBytes = 0;
+  const double inflateOnly = best([&] {
+    const ZipReader zip(dir / "bill.xlsx", kStandardZipSignatures);
+    xmlBytes = 0;
+    zip.read(zip.find("xl/worksheets/sheet1.xml"), {}, [&](const char*, std::size_t n) { xmlBytes += n; });
+  });
 
   SilentUi ui;
   EditMode mode;
@@ -169,6 +177,7 @@ int main() {
   std::printf("export  .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f (target <= 3)\n", exportXlsx * 1e3, exportCsv * 1e3,
               exportXlsx / exportCsv);
   std::printf("read    .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f\n", readXlsx * 1e3, readCsvTime * 1e3, readXlsx / readCsvTime);
+  std::printf("  of which: unzipping the sheet's %.1f MB of XML %.1f ms\n", static_cast<double>(xmlBytes) / 1e6, inflateOnly * 1e3);
   std::printf("import  .xlsx %8.1f ms   CSV read %8.1f ms   ratio %.2f (target <= 3)\n", importXlsx * 1e3, readCsvTime * 1e3,
               importXlsx / readCsvTime);
   std::printf("  of which: workbook read %.1f ms, records and table %.1f ms, grid refill %.1f ms\n", openPart * 1e3,

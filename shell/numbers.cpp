@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "shell/errors.h"
 
@@ -81,18 +82,27 @@ std::string formatDigits(double value, bool smallAsExponent) {
     return std::string(whole, end);
   }
 
-  // printf rounds the exact binary value to 15 significant digits; the layout decision is made on
-  // the rounded digits, so 999999999999999.9 becomes "1E15".
+  // The value rounded to 15 significant digits; the layout decision is made on the rounded
+  // digits, so 999999999999999.9 becomes "1E15". The shortest text that reads back as the value
+  // is that rounding whenever it has 15 digits or fewer (a double's half-unit is smaller than
+  // half a unit of the 15th digit; not so for subnormals, whose precision is less), and it costs a
+  // fraction of printf, which remains for the rest.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", kGeneralDigits - 1, value);
-  std::string_view text(buf);
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view text(buf, static_cast<std::size_t>(end - buf));
+  if (ec != std::errc() || std::fabs(value) < std::numeric_limits<double>::min() ||
+      text.find('e') - (text.front() == '-' ? 1 : 0) > kGeneralDigits + 1) {
+    const int n = std::snprintf(buf, sizeof buf, "%.*e", kGeneralDigits - 1, value);
+    text = std::string_view(buf, static_cast<std::size_t>(n));
+  }
   bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
   auto ePos = text.find('e');
   std::string digits;
   for (char c : text.substr(0, ePos))
     if (isDigit(c)) digits += c;
-  int exponent = std::atoi(buf + (negative ? 1 : 0) + ePos + 1);
+  int exponent = 0;
+  std::from_chars(text.data() + ePos + 1 + (text[ePos + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   std::string out = negative ? "-" : "";

@@ -1,5 +1,6 @@
 #include "spreadsheet/cell_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -214,5 +215,24 @@ std::string formatSerialDate(double serial, std::string_view code, bool date1904
 }
 
 std::string formatCellNumber(double value) { return formatGeneral(value); }
+
+bool isGeneralForm(std::string_view s) {
+  const bool negative = !s.empty() && s.front() == '-';
+  if (negative) s.remove_prefix(1);
+  const auto point = s.find('.');
+  const std::string_view whole = s.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : s.substr(point + 1);
+  const auto digits = [](std::string_view d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || !digits(whole) || !digits(fraction)) return false;
+  if (point != std::string_view::npos && (fraction.empty() || fraction.back() == '0')) return false;
+  if (whole == "0") {
+    if (fraction.empty()) return !negative;  // "0"; zero shows without its sign
+    const auto leadingZeros = fraction.find_first_not_of('0');
+    return leadingZeros <= 4 && fraction.size() - leadingZeros <= 15;
+  }
+  return whole.front() != '0' && whole.size() <= 15 && whole.size() + fraction.size() <= 15;
+}
 
 }  // namespace varnok

@@ -16,5 +16,9 @@ bool isDateFormatCode(std::string_view code);
 std::string formatSerialDate(double serial, std::string_view code, bool date1904 = false);
 // The general form of a number as the cell shows it.
 std::string formatCellNumber(double value);
+// Whether a number's text is already its general form ("1250.5", "-0.000012", "42"): no sign
+// but a minus, no zeros the form drops, at most 15 significant digits, at least 0.00001 and
+// below 1E15. Such a text is shown as written without being parsed and formatted again.
+bool isGeneralForm(std::string_view text);
 
 }  // namespace varnok

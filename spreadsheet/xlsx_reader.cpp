@@ -428,11 +428,12 @@ class SheetScan : public XmlHandler {
       case Type::Text: return std::move(value_);
       default: break;
     }
+    const bool date = style_ >= 0 && static_cast<std::size_t>(style_) < book_.xfFormats.size() &&
+                      !book_.xfFormats[static_cast<std::size_t>(style_)].empty();
+    if (!date && isGeneralForm(value_)) return std::move(value_);
     const auto number = tryParseDecimal(value_);
     if (!number) return std::move(value_);
-    if (style_ >= 0 && static_cast<std::size_t>(style_) < book_.xfFormats.size() &&
-        !book_.xfFormats[static_cast<std::size_t>(style_)].empty())
-      return formatSerialDate(*number, book_.xfFormats[static_cast<std::size_t>(style_)], book_.date1904);
+    if (date) return formatSerialDate(*number, book_.xfFormats[static_cast<std::size_t>(style_)], book_.date1904);
     return formatCellNumber(*number);
   }
 

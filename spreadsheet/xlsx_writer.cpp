@@ -106,8 +106,8 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
-// Cell text as XML character data. Characters XML cannot carry (controls) take the workbook
-// form _xHHHH_, and an underscore that would read as such a form is itself escaped; a carriage
+// Text as XML character data or attribute value. Characters XML cannot carry (controls) take
+// the workbook form _xHHHH_, and an underscore that would read as such a form is itself escaped; a carriage
 // return goes as a reference because readers fold a literal one into a line feed; bytes that are
 // not UTF-8 become U+FFFD rather than making the whole sheet unreadable. Returns the count of
 // characters.
@@ -133,6 +133,7 @@ std::size_t appendEscaped(std::string& out, std::string_view s) {
       case '<': replacement = "&lt;"; break;
       case '>': replacement = "&gt;"; break;
       case '&': replacement = "&amp;"; break;
+      case '"': replacement = "&quot;"; break;  // also serves in attribute values
       case '\r': replacement = "&#13;"; break;
       case '_':
         if (escapeLike(s, i)) replacement = "_x005F_";

@@ -7,6 +7,11 @@
 namespace varnok {
 namespace {
 
+// Far beyond any workbook part, and small enough that a hostile part cannot make the open
+// elements or one tag's attributes take much memory.
+constexpr std::size_t kMaxDepth = 256;
+constexpr std::size_t kMaxAttributes = 1024;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view localName(std::string_view qualified) {
@@ -191,11 +196,13 @@ std::size_t XmlScanner::tag(std::size_t at, bool last) {
     const char quote = b[i];
     const auto valueEnd = b.find(quote, i + 1);  // before close: quotes were paired above
     const std::size_t k = attributes_.size();
+    if (k >= kMaxAttributes) fail(i, "属性过多");
     if (attributeScratch_.size() <= k) attributeScratch_.resize(k + 1);
     attributes_.push_back({localName(attrName), decoded(b.substr(i + 1, valueEnd - i - 1), attributeScratch_[k])});
     i = valueEnd + 1;
     if (i < close && !isSpace(b[i]) && b[i] != '/') fail(i, "属性之间缺少空白");
   }
+  if (depth_ >= kMaxDepth) fail(at, "元素嵌套过深");
   if (depth_ == open_.size()) open_.emplace_back();
   open_[depth_++].assign(name);
   sawRoot_ = true;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 #include "shell/errors.h"
 
@@ -52,6 +54,27 @@ TEST(FormatGeneral, MatchesTheClassicFifteenDigitForm) {
       {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatGeneral(c.value), c.text) << "value " << c.value;
+}
+
+// The digits come from the shortest text of the value when it has 15 or fewer; they must be
+// the digits of printf's rounding to 15, over every magnitude and over short decimals.
+TEST(FormatGeneral, DigitsAreThoseOfRoundingToFifteen) {
+  std::mt19937_64 random(20261214);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-320, 308), decimals(0, 16);
+  for (int i = 0; i < 200000; ++i) {
+    // Half of the values near 1, half over the whole range, subnormals included.
+    double v = mantissa(random) * std::pow(10.0, i % 4 < 2 ? exponent(random) % 31 : exponent(random));
+    if (!std::isfinite(v)) continue;
+    if (i % 2) v = std::round(v * std::pow(10.0, decimals(random) % 8)) / std::pow(10.0, decimals(random) % 8);
+    if (i % 3 == 0) v = -v;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    const double rounded = std::strtod(buf, nullptr);
+    if (!std::isfinite(rounded)) continue;  // just below the largest double, rounding overflows
+    // The text shows the rounded value: it reads back as exactly that.
+    EXPECT_EQ(parseDecimal(formatGeneral(v)), rounded) << buf;
+  }
 }
 
 TEST(FormatGeneral, FifteenDigitTextsSurviveARoundTrip) {

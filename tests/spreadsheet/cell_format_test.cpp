@@ -1,9 +1,31 @@
 #include <gtest/gtest.h>
 
+#include "shell/numbers.h"
 #include "spreadsheet/cell_format.h"
 
 namespace varnok::test {
 namespace {
+
+// A text taken as its own general form must be exactly what formatting its number shows.
+TEST(CellFormat, GeneralFormTextsAreShownAsWritten) {
+  struct Case {
+    const char* text;
+    bool general;
+  } const cases[] = {
+      {"0", true},        {"42", true},          {"-7", true},           {"1250.5", true},
+      {"0.125", true},    {"-0.000012", true},   {"0.00001", true},      {"123456789012345", true},
+      {"1234567890.12345", true},                {"0.000001", false},    {"1000000000000000", false},
+      {"1234567890.123456", false},              {"-0", false},          {"36.20", false},
+      {"007", false},     {"1E15", false},       {"1e3", false},         {".5", false},
+      {"5.", false},      {"+5", false},         {"", false},            {"1,000", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(isGeneralForm(c.text), c.general) << c.text;
+    if (c.general) {
+      EXPECT_EQ(formatCellNumber(*tryParseDecimal(c.text)), c.text);
+    }
+  }
+}
 
 TEST(CellFormat, DatesShowAsTheirFormatSays) {
   struct Case {

@@ -6,6 +6,7 @@
 #include "package/zip_reader.h"
 #include "spreadsheet/grid_export.h"
 #include "spreadsheet/workbook_reader.h"
+#include "spreadsheet/xlsx_writer.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 
@@ -96,6 +97,18 @@ TEST(GridExport, AwkwardTextsComeBackUnchanged) {
             "_x0041_ 不是转义\n"
             "制表\t符\n"
             "控\x01制\x1F符\n");
+}
+
+TEST(XlsxWriterTest, SheetNameAndCellsOutOfOrder) {
+  TempDir dir;
+  XlsxWriter out(dir / "named.xlsx", "甲\"乙&<丙>");
+  out.writeNumber(0, 1, 2.5);
+  EXPECT_THROW(out.writeText(0, 0, "left of the last cell"), SpreadsheetError);
+  EXPECT_THROW(out.setColumnWidth(0, 10), SpreadsheetError);  // widths come before the cells
+  out.save();
+  const auto book = openWorkbook(dir / "named.xlsx");
+  EXPECT_EQ(book->sheetNames(), std::vector<std::string>{"甲\"乙&<丙>"});
+  EXPECT_EQ(book->readSheet(0).text(0, 1), "2.5");
 }
 
 TEST(GridExport, TargetNames) {

@@ -67,6 +67,11 @@ TEST(XmlScan, DocumentsThatAreNotWellFormedAreRefused) {
       "<a><!-- open",          // comment never closed
       "</a>",                  // end tag first
   };
+  std::string deep, crowded = "<a";
+  for (int i = 0; i < 300; ++i) deep.insert(0, "<a>"), deep += "</a>";  // well-formed, but too deep
+  for (int i = 0; i < 2000; ++i) crowded.append(" k").append(std::to_string(i)).append("=''");
+  crowded += "/>";  // well-formed, but too many attributes
+  for (const std::string_view doc : {std::string_view(deep), std::string_view(crowded)}) EXPECT_THROW(scan(doc), XmlScanError);
   for (const auto doc : bad)
     for (const std::size_t piece : {0, 1}) EXPECT_THROW(scan(doc, piece), XmlScanError) << doc;
 }
