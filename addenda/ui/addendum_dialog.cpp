@@ -73,6 +73,7 @@ AddendumDialog::AddendumDialog(std::unique_ptr<AddendumComparison> addendum, Add
   status_->setObjectName("status");
   layout->addWidget(status_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
 
