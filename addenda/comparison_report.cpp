@@ -43,26 +43,13 @@ std::string textOf(const BillRow& r) { return r.text.empty() ? r.name : r.name +
 
 void changeText(std::string& out, const BillComparison& cmp, const SubProjectComparison& s, TableId t,
                 const RowChange& c) {
-  if (c.added()) {
-    const auto& n = cmp.newRow(s, t, c);
-    out += fmt::format("    新增 {} [{}] 数量 {}\n", rowLabel(n), n.unit, n.quantity);
-    return;
+  const BillRow& r = c.removed() ? cmp.oldRow(s, t, c) : cmp.newRow(s, t, c);
+  for (const auto& [kind, detail] : changeDetails(cmp, s, t, c)) {
+    if (kind == ChangeKind::Added || kind == ChangeKind::Removed)
+      out += fmt::format("    {} {} {}\n", changeKindName(kind), rowLabel(r), detail);
+    else
+      out += fmt::format("    {} {}: {}\n", changeKindName(kind), rowLabel(r), detail);
   }
-  if (c.removed()) {
-    const auto& o = cmp.oldRow(s, t, c);
-    out += fmt::format("    删除 {} [{}] 数量 {}\n", rowLabel(o), o.unit, o.quantity);
-    return;
-  }
-  const auto& o = cmp.oldRow(s, t, c);
-  const auto& n = cmp.newRow(s, t, c);
-  if (c.has(ChangeKind::Quantity)) {
-    const std::string diff = o.quantityValue && n.quantityValue ? formatGeneral(*n.quantityValue - *o.quantityValue) : "-";
-    out += fmt::format("    数量变化 {}: {} → {}（差 {}）\n", rowLabel(n), o.quantity, n.quantity, diff);
-  }
-  if (c.has(ChangeKind::Unit)) out += fmt::format("    单位变化 {}: {} → {}\n", rowLabel(n), o.unit, n.unit);
-  if (c.has(ChangeKind::Text))
-    out += fmt::format("    名称或特征变化 {}: 「{}」 → 「{}」\n", rowLabel(n), textOf(o), textOf(n));
-  if (c.has(ChangeKind::Moved)) out += fmt::format("    位置变化 {}: {} → {}\n", rowLabel(n), o.section, n.section);
 }
 
 std::string countsText(const std::array<int, kChangeKindCount>& counts) {
@@ -88,6 +75,31 @@ std::string countsJson(const std::array<int, kChangeKindCount>& counts) {
 }
 
 }  // namespace
+
+std::vector<std::pair<ChangeKind, std::string>> changeDetails(const BillComparison& cmp, const SubProjectComparison& s,
+                                                              TableId t, const RowChange& c) {
+  if (c.added()) {
+    const auto& n = cmp.newRow(s, t, c);
+    return {{ChangeKind::Added, fmt::format("[{}] 数量 {}", n.unit, n.quantity)}};
+  }
+  if (c.removed()) {
+    const auto& o = cmp.oldRow(s, t, c);
+    return {{ChangeKind::Removed, fmt::format("[{}] 数量 {}", o.unit, o.quantity)}};
+  }
+  const auto& o = cmp.oldRow(s, t, c);
+  const auto& n = cmp.newRow(s, t, c);
+  std::vector<std::pair<ChangeKind, std::string>> out;
+  if (c.has(ChangeKind::Quantity)) {
+    const std::string diff = o.quantityValue && n.quantityValue ? formatGeneral(*n.quantityValue - *o.quantityValue) : "-";
+    out.emplace_back(ChangeKind::Quantity, fmt::format("{} → {}（差 {}）", o.quantity, n.quantity, diff));
+  }
+  if (c.has(ChangeKind::Unit)) out.emplace_back(ChangeKind::Unit, fmt::format("{} → {}", o.unit, n.unit));
+  if (c.has(ChangeKind::Text)) out.emplace_back(ChangeKind::Text, fmt::format("「{}」 → 「{}」", textOf(o), textOf(n)));
+  if (c.has(ChangeKind::Moved)) out.emplace_back(ChangeKind::Moved, fmt::format("{} → {}", o.section, n.section));
+  return out;
+}
+
+std::string billRowLabel(const BillRow& r) { return rowLabel(r); }
 
 std::string comparisonText(const BillComparison& cmp, const BidImpact* impact) {
   std::string out;

@@ -286,6 +286,36 @@ TFBFXDataControl::TFBFXDataControl(TFBFXDataList* list, TDEHLDataControl& normCo
 void TFBFXDataControl::Bind(GridModel& grid, const IniFile& gridColumns) {
   TDataControl::Bind(grid, gridColumns);
   grid.onFocusedRowChanged = [this](int row) { focusChanged(row); };
+  grid.rowMarker = [this](int row) { return reviewMarkOf(row); };
+}
+
+ReviewMarkIndex indexReviewMarks(const std::vector<ReviewMark>& marks) {
+  ReviewMarkIndex out;
+  for (const auto& m : marks)
+    if (const auto uid = parseGuid(m.uid)) out.emplace(guidToString(*uid), m);
+  return out;
+}
+
+std::string TFBFXDataControl::reviewMarkOf(int row) const {
+  const GridModel* g = grid();
+  if (!reviews_ || reviews_->empty() || !g || row < 0 || row >= g->rowCount()) return {};
+  const int uid = uidPosition(), rate = fieldPosition("建安单价");
+  if (uid < 0 || uid >= g->columnCount()) return {};
+  const auto it = reviews_->find(g->cell(row, uid));
+  if (it == reviews_->end()) return {};
+  // A rate column the configuration hides cannot have been touched in the grid.
+  double current = it->second.rate;
+  if (rate >= 0 && rate < g->columnCount()) {
+    const std::string& text = g->cell(row, rate);
+    if (text.empty()) {
+      current = 0;
+    } else if (const auto value = tryParseDecimal(text)) {
+      current = *value;
+    } else {
+      return {};
+    }
+  }
+  return reviewPending(it->second, current) ? kReviewCaption : std::string();
 }
 
 void TFBFXDataControl::LoadRows() {

@@ -2,9 +2,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "data/data_list.h"
+#include "data/review_marks.h"
 #include "shell/ui_port.h"
 #include "window/edit_rights.h"
 #include "window/grid_catalog.h"
@@ -107,6 +109,10 @@ class TDEQFDataControl : public TChildDataControl {
   TDEQFDataControl(UiPort& ui, const EditMode& mode);
 };
 
+// Review marks by their item's UID, in the form the grid's UID cells hold it.
+using ReviewMarkIndex = std::unordered_map<std::string, ReviewMark>;
+ReviewMarkIndex indexReviewMarks(const std::vector<ReviewMark>& marks);
+
 class TFBFXDataControl : public TDataControl {
  public:
   TFBFXDataControl(TFBFXDataList* list, TDEHLDataControl& normContents, TDEQFDataControl& feeLines, UiPort& ui,
@@ -119,6 +125,11 @@ class TFBFXDataControl : public TDataControl {
   // The focused row's holder, created empty when the row has none; null without a focused row.
   TZMRecord* focusedHolder();
 
+  // The marks the grid shows on their rows until the rate is touched.
+  void setReviewMarks(std::shared_ptr<const ReviewMarkIndex> marks) { reviews_ = std::move(marks); }
+  // kReviewCaption while the row's item is marked and keeps the rate it was marked with.
+  std::string reviewMarkOf(int row) const;
+
  protected:
   void rowLoaded(int row, const TDataItem& item) override;
   void rowSaved(int row, TDataItem& item) override;
@@ -127,6 +138,7 @@ class TFBFXDataControl : public TDataControl {
   void focusChanged(int row);
   TDEHLDataControl& normContents_;
   TDEQFDataControl& feeLines_;
+  std::shared_ptr<const ReviewMarkIndex> reviews_;
 };
 
 #define VARNOK_BINDING(Name, Kind)                                                          \

@@ -98,6 +98,11 @@ class GridModel {
   bool edit(int row, int column, std::string text);
   bool canEdit(int row, int column) const;
 
+  // A mark the row carries for the user, such as kReviewCaption on an item left to be priced
+  // again; empty for none. The binding that knows the rows decides it through rowMarker.
+  std::string rowMark(int row) const { return rowMarker && row >= 0 && row < rowCount() ? rowMarker(row) : std::string(); }
+  std::function<std::string(int row)> rowMarker;
+
   std::function<void(int row)> onFocusedRowChanged;
   std::function<void()> onDataChanged;
   std::function<bool(int row, int column)> editGuard;

@@ -154,6 +154,10 @@ void TfrmChild::construct() {
 
 void TfrmChild::addBindings(TSPrjData& sprj) {
   bindings_.push_back(std::make_unique<SubProjectBindings>(sprj.database(), ui_, mode_));
+  // Items a carried-forward bid left to price again show as such in every bill grid.
+  if (!reviewMarks_)
+    reviewMarks_ = std::make_shared<const ReviewMarkIndex>(indexReviewMarks(readReviewMarks(workDir() / kProjectXmlName)));
+  bindings_.back()->setReviewMarks(reviewMarks_);
   bindings_.back()->bindAll([this](std::string_view name) -> GridModel& { return grid(name); }, gridColumns_);
 }
 

@@ -315,6 +315,7 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   std::unique_ptr<TDataControl> specialty_;
   std::vector<std::unique_ptr<TSPrjData>> sprjs_;
   std::vector<std::unique_ptr<SubProjectBindings>> bindings_;  // parallel to sprjs_
+  std::shared_ptr<const ReviewMarkIndex> reviewMarks_;
   int current_ = 0;
 
   NavigationTree tree_;

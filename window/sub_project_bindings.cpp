@@ -80,4 +80,9 @@ void SubProjectBindings::bindAll(const std::function<GridModel&(std::string_view
   for (size_t i = 0; i < order_.size(); ++i) order_[i]->Bind(gridNamed(names_[i]), gridColumns);
 }
 
+void SubProjectBindings::setReviewMarks(const std::shared_ptr<const ReviewMarkIndex>& marks) {
+  for (auto* b : order_)
+    if (auto* bill = dynamic_cast<TFBFXDataControl*>(b)) bill->setReviewMarks(marks);
+}
+
 }  // namespace varnok

@@ -38,6 +38,8 @@ class SubProjectBindings {
   // Attaches every binding to its grid. Done again whenever the sub-project becomes current, so the
   // shared grids' focus and data events reach this sub-project's bindings.
   void bindAll(const std::function<GridModel&(std::string_view)>& gridNamed, const IniFile& gridColumns);
+  // The review marks the bill-item grids show.
+  void setReviewMarks(const std::shared_ptr<const ReviewMarkIndex>& marks);
 
  private:
   std::vector<std::unique_ptr<TDataControl>> owned_;

@@ -7,6 +7,7 @@
 #include "reports/batch_print.h"
 #include "reports/report_catalogue.h"
 #include "reports/ui/batch_print_dialog.h"
+#include "window/addendum_command.h"
 #include "window/project_session.h"
 #include "window/ui/burn_dialog.h"
 
@@ -62,6 +63,25 @@ void FrameViews::showChecks(TCheckWindowModel& model) {
 
 void FrameViews::projectClosed() {
   if (checks_) delete checks_.data();
+  if (addendum_) delete addendum_.data();
+}
+
+void FrameViews::compareAddendum(TfrmChild& window) {
+  if (auto* view = owner_.projectView()) postPendingEditOf(view);
+  auto addendum = runAddendumComparison(window, ui_);
+  if (!addendum) return;
+  addenda::ui::AddendumDialogHooks hooks;
+  hooks.locate = [this](const ProjectLocation& at) {
+    auto* child = owner_.frame().child();
+    auto* view = owner_.projectView();
+    if (!child || !view) return;
+    child->LocateRow(at.subProject, at.tableCode, at.row);
+    showCoreFocusOf(view);
+  };
+  if (addendum_) delete addendum_.data();
+  addendum_ = new addenda::ui::AddendumDialog(std::move(addendum), std::move(hooks), &owner_);
+  addendum_->show();
+  addendum_->raise();
 }
 
 void FrameViews::previewCheckReport(TCheckWindowModel& model) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "addenda/ui/addendum_dialog.h"
 #include "checks/ui/check_window.h"
 #include "reports/ui/pdf_viewer.h"
 #include "reports/ui/report_session.h"
@@ -28,6 +29,8 @@ class FrameViews : public QObject {
 
   // The check window on screen, if any.
   checks::ui::CheckWindow* checkWindow() const { return checks_; }
+  // The addendum comparison on screen, if any.
+  addenda::ui::AddendumDialog* addendumDialog() const { return addendum_; }
   reports::ui::ReportSession& reports();
   // The printer of every print, for tests and pictures (left empty: the system's print dialog);
   // set before the first report runs.
@@ -36,12 +39,14 @@ class FrameViews : public QObject {
   std::function<void(QWidget&)> beforeDialog;
 
   void showChecks(TCheckWindowModel& model);
-  // The project window goes: the check window, bound to it, goes too.
+  // The project window goes: the check window and the addendum list, bound to it, go too.
   void projectClosed();
   void batchPrint(TfrmChild& window, int generatedDocuments);
   void printReport(TfrmChild& window, const std::string& report, bool tenderSet, int outputMode);
   void showPdf(const std::filesystem::path& pdf);
   void burn(TfrmChild& window);
+  // 对比招标补遗: the comparison list beside the project window, its rows located in it.
+  void compareAddendum(TfrmChild& window);
 
  private:
   void previewCheckReport(TCheckWindowModel& model);
@@ -50,6 +55,7 @@ class FrameViews : public QObject {
   UiPort& ui_;
   MainWindow& owner_;
   QPointer<checks::ui::CheckWindow> checks_;
+  QPointer<addenda::ui::AddendumDialog> addendum_;
   std::unique_ptr<reports::ui::ReportSession> reports_;
 };
 

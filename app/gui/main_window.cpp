@@ -26,6 +26,7 @@
 #include "shell/ui/sub_project_name_dialog.h"
 #include "shell/ui/version_dialog.h"
 #include "spreadsheet/ui/import_dialog.h"
+#include "window/addendum_command.h"
 #include "window/ui/config_dialogs.h"
 #include "window/ui/evaluation_dialog.h"
 
@@ -191,6 +192,27 @@ void MainWindow::buildMenus() {
     actions_[top.name] = menu->menuAction();
     fill(menu, top.items);
   }
+  if (!ctx_.setInfo.IsTender) addAddendumAction();
+}
+
+void MainWindow::addAddendumAction() {
+  // Beside the bid document's import in the file menu; not one of MenuSet.ini's items.
+  addendum_ = new QAction(qs(kAddendumCommandCaption), this);
+  addendum_->setObjectName("actAddendum");
+  connect(addendum_, &QAction::triggered, this, [this] {
+    if (auto* child = frame_->child()) guarded([&] { views_->compareAddendum(*child); });
+    syncActions();
+  });
+  QAction* import = action("TbxImport");
+  QAction* top = action("TbxSubFile");
+  QMenu* file = top ? top->menu() : nullptr;
+  if (!file) return;
+  const auto entries = file->actions();
+  const qsizetype at = import ? entries.indexOf(import) : -1;
+  if (at >= 0 && at + 1 < entries.size())
+    file->insertAction(entries[at + 1], addendum_);
+  else
+    file->addAction(addendum_);
 }
 
 void MainWindow::buildToolbar() {
@@ -383,6 +405,7 @@ void MainWindow::rebuildReportMenus() {
 }
 
 void MainWindow::syncActions() {
+  if (addendum_) addendum_->setEnabled(addendumCommandAvailable(ctx_.setInfo.IsTender, frame_ && frame_->child()));
   for (const auto* bar : {&menuBar_, &toolbar_})
     forEach(*bar, [this](const MenuItem& item) {
       if (item.separator || item.name.empty()) return;

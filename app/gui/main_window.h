@@ -63,6 +63,8 @@ class MainWindow : public QMainWindow {
   // The check, report, PDF and burn windows the frame opens.
   FrameViews& views() const { return *views_; }
   QMenu* reportMenu(bool tenderSet) const { return tenderSet ? tenderReports_ : bidReports_; }
+  // 对比招标补遗 (bid mode only; null in the tender mode).
+  QAction* addendumAction() const { return addendum_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -74,6 +76,7 @@ class MainWindow : public QMainWindow {
 
  private:
   void buildMenus();
+  void addAddendumAction();
   void buildToolbar();
   void buildStatusBar();
   QAction* makeAction(const MenuItem& item);
@@ -97,6 +100,7 @@ class MainWindow : public QMainWindow {
   std::map<std::string, QAction*, std::less<>> actions_;
   QMenu* tenderReports_ = nullptr;
   QMenu* bidReports_ = nullptr;
+  QAction* addendum_ = nullptr;
   QToolBar* toolbarWidget_ = nullptr;
   QMdiArea* mdi_ = nullptr;
   QPointer<QMdiSubWindow> projectSub_;

@@ -13,6 +13,7 @@
 #include "package/working_folder.h"
 #include "shell/folders.h"
 #include "shell/guid.h"
+#include "tests/addenda/bid_fixture.h"
 #include "tests/checks/sample_project.h"
 #include "tests/package/tender_support.h"
 #include "tests/support/shell_run.h"
@@ -22,93 +23,7 @@ namespace varnok {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kBillGuid = "{8E5D3B1A-0000-4000-8000-0000000000B1}";
-
-std::string code(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "50010%07d", n);
-  return text;
-}
-
-int rowOf(const TFBFXDataList& list, const std::string& wanted) {
-  for (int i = 0; i < list.count(); ++i)
-    if (list.item(i).getText(fbfx::Code) == wanted) return i;
-  return -1;
-}
-
-bool isBill(const TDataItem& item) { return item.getText(fbfx::Type) == "8"; }
-
-// A priced bid project of 25 building bills in two sections, each bill with two norms.
-void makeBid(const fs::path& folder) {
-  const auto xml = folder / kProjectXmlName;
-  ensureProjectXml(xml);
-  writeSubProjectList(xml, {{"{8E5D3B1A-0000-4000-8000-000000000001}", kBillGuid, "一号单项", "a.dat"}});
-  TVnDataBase db(folder / "a.dat");
-  const double total = sample::fillSubProject(db, 25);
-  TDataItem& bidder = db.basicInfo().item(db.basicInfo().add());
-  bidder.setText(jbxx::Variable, "JBXX_TB_TBR");
-  bidder.setText(jbxx::Content, "某水电建设公司");
-  db.saveAll();
-  TVnXmlDataBase project(xml);
-  auto& info = project.basicInfo();
-  TDataItem& name = info.item(info.add());
-  name.setText(jbxx::Name, "工程名称");
-  name.setText(jbxx::Content, "河堤加固工程");
-  TDataItem& declared = info.item(info.add());
-  declared.setText(jbxx::Variable, "YSST_GCHZ_HJ");
-  declared.setText(jbxx::Content, formatGeneral(total));
-  project.saveAll();
-}
-
-// The addendum's tender bill: the bid's bill without prices or norms, with one change of each kind.
-void makeAddendum(const fs::path& bid, const fs::path& folder) {
-  ASSERT_TRUE(copyFolderTree(bid, folder));
-  TVnDataBase db(folder / "a.dat");
-  db.loadAll();
-  auto& list = db.billItems(TableId::JZGC);
-  list.billItem(rowOf(list, code(2))).setDouble(fbfx::Quantity, 99);
-  list.billItem(rowOf(list, code(3))).setText(fbfx::Unit, "t");
-  list.billItem(rowOf(list, code(4))).setText(fbfx::Attr, "压实度0.98");
-  auto items = list.takeItems();
-  std::vector<std::unique_ptr<TDataItem>> kept;
-  std::unique_ptr<TDataItem> moved;
-  for (auto& item : items) {
-    const std::string c = item->getText(fbfx::Code);
-    const std::string type = item->getText(fbfx::Type);
-    if (type == "10" || type == "11" || c == code(5)) continue;
-    if (c == code(6)) {
-      moved = std::move(item);
-      continue;
-    }
-    if (type == "8")
-      for (const FieldDef* f : {&fbfx::Rate, &fbfx::Total, &fbfx::Labor, &fbfx::Material, &fbfx::Machine})
-        item->setDouble(*f, 0);
-    const bool secondSection = item->getText(fbfx::Name) == "建筑分部2";
-    kept.push_back(std::move(item));
-    if (secondSection) kept.push_back(std::move(moved));
-    if (c == code(7)) {
-      auto added = list.newItem();
-      sample::zero(*added);
-      added->setText(fbfx::Type, "8");
-      added->setText(fbfx::Code, code(99));
-      added->setText(fbfx::Name, "施工围堰");
-      added->setText(fbfx::Unit, "m3");
-      added->setDouble(fbfx::Quantity, 800);
-      kept.push_back(std::move(added));
-    }
-  }
-  for (auto& item : kept) list.append(std::move(item));
-  db.list(TableId::FLSZ).clear();
-  db.list(TableId::ZYCL).clear();
-  db.saveAll();
-}
-
-std::string tenderFileAround(const fs::path& package) {
-  const std::string payload =
-      test::makeArchive("zip", {{"Configuration.xml", test::configurationXml("工程.QX")}, {"工程.QX", test::readBytes(package)}});
-  return buildPackedTenderFile(3, payload);
-}
+using namespace addenda_test;
 
 test::ShellRun cli(const std::string& args) {
   return test::runShell(std::string(VARNOK_CLI) + " --home '" + VARNOK_HOME_DIR + "' " + args);
@@ -134,20 +49,6 @@ std::multimap<std::string, std::string> findings(const std::string& json) {
   }
   return out;
 }
-
-struct Fixture {
-  test::TempDir dir;
-  fs::path bidPackage = dir / "投标.QX";
-  fs::path tenderFile = dir / "补遗.招标文件";
-  fs::path out = dir / "out" / "新投标.QX";
-  Fixture() {
-    makeBid(dir / "bid");
-    makeAddendum(dir / "bid", dir / "tender");
-    EXPECT_TRUE(packWorkingFolder(dir / "bid", bidPackage, "", false, Settings{}).ok);
-    EXPECT_TRUE(packWorkingFolder(dir / "tender", dir / "tender.QX", "", true, Settings{}).ok);
-    test::writeBytes(tenderFile, tenderFileAround(dir / "tender.QX"));
-  }
-};
 
 TEST(CarryForward, KeepsValidPricesMarksTheRestAndLeavesTheBidAlone) {
   Fixture f;

@@ -231,6 +231,24 @@ class ShellUiTest : public QObject {
     QVERIFY(f.window->projectSubWindow() == nullptr);
   }
 
+  void theAddendumCommandBelongsToTheBidMode() {
+    Frame tender(true);
+    QVERIFY(tender.window->start());
+    QVERIFY(tender.window->addendumAction() == nullptr);
+    Frame bid(false);
+    QVERIFY(bid.window->start());
+    QAction* a = bid.window->addendumAction();
+    QVERIFY(a != nullptr);
+    QCOMPARE(a->text(), q("对比招标补遗"));
+    // Beside the bid document's import in the file menu, offered once a project is open.
+    QAction* import = bid.action("TbxImport");
+    QMenu* file = bid.action("TbxSubFile")->menu();
+    QVERIFY(file != nullptr);
+    const auto entries = file->actions();
+    QCOMPARE(entries.indexOf(a), entries.indexOf(import) + 1);
+    QVERIFY(!a->isEnabled());
+  }
+
   void anExceptionShowsTheProgramsMessage() {
     Frame f(true);
     QVERIFY(f.window->start());

@@ -2,6 +2,8 @@
 // QT_QPA_PLATFORM=offscreen: the check window runs, jumps to a finding's row and repairs; the
 // reader searches and prints to a file; the batch print dialog lists and orders the forms and
 // refuses to print a bid not yet generated; the burn dialog shows its logic's states.
+// The addendum list filters by kind and locates its rows.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -13,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 #include <atomic>
@@ -21,6 +24,7 @@
 #include <memory>
 #include <thread>
 
+#include "addenda/ui/addendum_dialog.h"
 #include "checks/sample_project.h"
 #include "checks/ui/check_window.h"
 #include "package/disc_burner.h"
@@ -199,6 +203,73 @@ class ViewsTest : public QObject {
     QCOMPARE(rule->text(CheckWindow::ColStatus), QStringLiteral("未发现错误(异常)"));
     QVERIFY(!findingOf(w->findings(), QStringLiteral("QDJAFHJ")));
     delete w;
+  }
+
+  void addendumListFiltersAndLocates() {
+    test::TempDir scratch;
+    const fs::path fixtures = fs::path(VARNOK_FIXTURES) / "addenda";
+    auto a = std::make_unique<AddendumComparison>();
+    a->project = readTenderBill(fixtures / "old.xml", scratch / "old");
+    a->tender = readTenderBill(fixtures / "new.xml", scratch / "new");
+    a->comparison = compareTenderBills(a->project, a->tender, false);
+    a->impact = bidImpact(a->comparison, a->project);
+    const auto rows = comparisonListRows(*a);
+    const auto shownBy = [&rows](unsigned kinds) {
+      return static_cast<int>(std::count_if(rows.begin(), rows.end(), [kinds](const auto& r) { return rowShown(r, kinds); }));
+    };
+    const auto rowOf = [&rows](const std::string& code) {
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].cells[kColCode] == code) return static_cast<int>(i);
+      return -1;
+    };
+    std::vector<ProjectLocation> located;
+    addenda::ui::AddendumDialogHooks hooks;
+    hooks.locate = [&located](const ProjectLocation& at) { located.push_back(at); };
+    const auto* shared = a.get();
+    addenda::ui::AddendumDialog dialog(std::move(a), std::move(hooks));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    auto& list = dialog.list();
+    QCOMPARE(list.rowCount(), static_cast<int>(rows.size()));
+    QCOMPARE(list.columnCount(), static_cast<int>(kComparisonColumnCount));
+    QCOMPARE(list.horizontalHeaderItem(kColDetail)->text(), QStringLiteral("变化内容"));
+    // Unchanged rows wait behind their box; each box adds or takes its kind.
+    QVERIFY(!dialog.kindBox(ChangeKind::Unchanged).isChecked());
+    QCOMPARE(dialog.shownRowCount(), shownBy(kDefaultShownKinds));
+    QVERIFY(dialog.shownRowCount() < list.rowCount());
+    dialog.kindBox(ChangeKind::Quantity).setChecked(false);
+    QCOMPARE(dialog.shownRowCount(), shownBy(kDefaultShownKinds & ~kindBit(ChangeKind::Quantity)));
+    QVERIFY(list.isRowHidden(rowOf("500101002001")));
+    dialog.kindBox(ChangeKind::Unchanged).setChecked(true);
+    dialog.kindBox(ChangeKind::Quantity).setChecked(true);
+    QCOMPARE(dialog.shownRowCount(), list.rowCount());
+    QVERIFY(dialog.status().text().contains(QString::number(list.rowCount())));
+
+    // Totals: a row per table, then all of them.
+    auto& totals = dialog.totals();
+    const int last = totals.rowCount() - 1;
+    QCOMPARE(totals.item(last, 0)->text(), QStringLiteral("合计"));
+    const auto overall = shared->comparison.totals();
+    for (int k = 0; k < kChangeKindCount; ++k)
+      QCOMPARE(totals.item(last, 1 + k)->text().toInt(), overall[static_cast<size_t>(k)]);
+
+    // A double-click on a row the project has shows it there; an added one says why it cannot.
+    const auto doubleClick = [&list](int row) {
+      list.scrollToItem(list.item(row, kColName));
+      const QRect r = list.visualItemRect(list.item(row, kColName));
+      // The view takes a double-click only on the row its press went to.
+      QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, r.center());
+      QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, r.center());
+    };
+    const int removed = rowOf("500101006001");
+    doubleClick(removed);
+    QCOMPARE(located.size(), size_t{1});
+    QCOMPARE(located.front(), *projectLocation(*shared, rows[static_cast<size_t>(removed)]));
+    QCOMPARE(located.front().tableCode, std::string("JZBF"));
+    doubleClick(rowOf("500101007001"));
+    QCOMPARE(located.size(), size_t{1});
+    QCOMPARE(dialog.status().text(), qs(kNotInProjectMessage));
   }
 
   void checkWindowOfTheNormativeRulesHasNoRepair() {

@@ -516,5 +516,37 @@ TEST(DataControl, BillItemsWithTheirChildrenSurviveLoadAndSave) {
   }
 }
 
+// A carried-forward item shows its review mark until its rate is touched; other rows and a
+// grid without marks show none.
+TEST(DataControl, ReviewMarksHoldUntilTheRateIsTouched) {
+  const auto ini = iniFromText(kSmallBillSection);
+  BillSet s(ini);
+  const std::string marked = "{8E5D3B1A-0000-4000-8000-0000000000A1}", other = "{8E5D3B1A-0000-4000-8000-0000000000A2}";
+  for (const auto& uid : {marked, other}) {
+    auto& item = s.list.item(s.list.add());
+    item.setGuid(fbfx::UID, stringToGuid(uid));
+    item.setDouble(fbfx::Rate, 0);
+  }
+  s.bill.LoadRows();
+  EXPECT_EQ(s.grid->rowMark(0), "") << "no marks given";
+  // Marks are matched whatever the case of the UID text they were written with.
+  std::string lower = marked;
+  for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  s.bill.setReviewMarks(std::make_shared<const ReviewMarkIndex>(indexReviewMarks({{lower, "单位变化", 0}})));
+  const int rate = s.bill.fieldPosition("建安单价");
+  ASSERT_GE(rate, 0);
+  struct Case {
+    const char* rate;
+    const char* mark;
+  };
+  for (const Case& c : {Case{"", kReviewCaption}, Case{"0", kReviewCaption}, Case{"12.5", ""}, Case{"0.00", kReviewCaption},
+                        Case{"abc", ""}}) {
+    s.grid->setCell(0, rate, c.rate);
+    EXPECT_EQ(s.grid->rowMark(0), c.mark) << c.rate;
+    EXPECT_EQ(s.grid->rowMark(1), "");
+  }
+  EXPECT_EQ(s.grid->rowMark(2), "") << "past the last row";
+}
+
 }  // namespace
 }  // namespace varnok::test

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "data/review_marks.h"
 #include "data/sub_project.h"
 #include "package/working_folder.h"
 #include "session_test_support.h"
@@ -132,6 +133,40 @@ TEST_F(SessionTest, LegacyProjectBecomesOneSubProjectWithItsBasicInformation) {
   ASSERT_EQ(s.projectXml().basicInfo().count(), 1);
   EXPECT_EQ(s.GetProjectName(), "老工程");
   EXPECT_TRUE(std::filesystem::exists(ctx.folders.workDir / "ATemp.dat"));
+}
+
+// Items a carried-forward bid left for review are marked in the bill grid of every sub-project
+// that holds them, and only those.
+TEST_F(SessionTest, ReviewMarksOfTheProjectShowInItsBillGrids) {
+  install(false);
+  const auto file = writeSubProjectFile("费率");
+  const std::string marked = "{8E5D3B1A-0000-4000-8000-0000000000A1}", other = "{8E5D3B1A-0000-4000-8000-0000000000A2}";
+  {
+    TVnDataBase db(ctx.folders.workDir / file);
+    db.loadAll();
+    auto& list = db.billItems(TableId::JZGC);
+    for (const auto& uid : {other, marked}) {
+      auto& item = list.item(list.add());
+      item.setGuid(fbfx::UID, stringToGuid(uid));
+      item.setText(fbfx::Type, "8");
+      item.setDouble(fbfx::Rate, 0);
+    }
+    db.saveAll();
+  }
+  const auto xml = ctx.folders.workDir / kProjectXmlName;
+  ensureProjectXml(xml);
+  writeSubProjectList(xml, {{"{11111111-1111-1111-1111-111111111111}", "", "一", file}});
+  writeReviewMarks(xml, {{marked, "新增", 0}});
+  openExisting();
+  auto& g = grid("DataViewJZGC");
+  const int uid = w->bindingOf("DataViewJZGC")->uidPosition();
+  int found = 0;
+  for (int r = 0; r < g.rowCount(); ++r) {
+    const bool isMarked = g.cell(r, uid) == marked;
+    found += isMarked;
+    EXPECT_EQ(g.rowMark(r), isMarked ? kReviewCaption : "") << r;
+  }
+  EXPECT_EQ(found, 1);
 }
 
 TEST_F(SessionTest, ProjectLevelBasicInformationWinsOverTheSubProjects) {

@@ -13,6 +13,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "data/records.h"
 #include "exchange/exchange_report.h"
 #include "shell/ini_file.h"
+#include "shell/numbers.h"
 #include "shell/rich_text.h"
 #include "spreadsheet/item_import.h"
 #include "window/basic_info_rules.h"
@@ -165,6 +167,34 @@ class ProjectWindowViewTest : public QObject {
     QCOMPARE(norms.model()->rowCount(), 3);
     QCOMPARE(fees.model()->rowCount(), 4);
     QCOMPARE(norms.model()->index(1, s.column("DataViewJZ_DEHL", "材料名称")).data().toString(), QStringLiteral("柴油"));
+  }
+
+  void aRowLeftForReviewIsMarkedUntilItsRateChanges() {
+    Session s(false, 2);
+    s.openPage("CxTSfbfx");
+    auto& bill = s.grid("DataViewJZGC");
+    auto& g = s.child->grid("DataViewJZGC");
+    auto* binding = dynamic_cast<TFBFXDataControl*>(s.child->bindingOf("DataViewJZGC"));
+    QVERIFY(binding);
+    const int uid = binding->uidPosition(), rate = binding->fieldPosition("建安单价"), name = s.column("DataViewJZGC", "项目名称");
+    const double priced = tryParseDecimal(g.cell(2, rate)).value_or(0);
+    binding->setReviewMarks(std::make_shared<const ReviewMarkIndex>(indexReviewMarks({{g.cell(2, uid), "新增", priced}})));
+    const auto* m = bill.model();
+    QCOMPARE(m->index(2, name).data(Qt::ForegroundRole).value<QColor>(), QColor(192, 0, 0));
+    QVERIFY(m->index(2, name).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("需复核")));
+    QCOMPARE(m->headerData(2, Qt::Vertical).toString(), QStringLiteral("! 3"));
+    QCOMPARE(m->headerData(2, Qt::Vertical, Qt::ToolTipRole).toString(), QStringLiteral("需复核"));
+    QVERIFY(!m->index(1, name).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(m->headerData(1, Qt::Vertical).toInt(), 2);
+
+    // Pricing the item lifts the mark, and the whole row repaints.
+    QSignalSpy repainted(m, &QAbstractItemModel::dataChanged);
+    g.setCell(2, rate, formatGeneral(priced + 1));
+    QVERIFY(!repainted.isEmpty());
+    QCOMPARE(repainted.last().at(0).toModelIndex().column(), 0);
+    QCOMPARE(repainted.last().at(1).toModelIndex().column(), g.columnCount() - 1);
+    QVERIFY(!m->index(2, name).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(m->headerData(2, Qt::Vertical).toInt(), 3);
   }
 
   void anEditReachesTheTablesAfterACommit() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QColor>
 #include <QFont>
 
 #include "window/data_control.h"
@@ -83,10 +84,16 @@ QVariant GridItemModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(alignment(grid_.column(column)));
+    case Qt::ForegroundRole:
+      // A marked row (an item to price again) reads in red until the core lifts its mark.
+      return grid_.rowMark(row).empty() ? QVariant() : QVariant(QColor(192, 0, 0));
     case Qt::ToolTipRole: {
       const auto& text = grid_.cell(row, column);
+      const std::string mark = grid_.rowMark(row);
       // Long texts (item features run over several lines) read in full without widening the column.
-      return text.size() > 20 || text.find('\n') != std::string::npos ? qs(text) : QVariant();
+      const bool longText = text.size() > 20 || text.find('\n') != std::string::npos;
+      if (!mark.empty()) return longText ? qs(mark + "\n" + text) : qs(mark);
+      return longText ? qs(text) : QVariant();
     }
     default:
       return {};
@@ -95,7 +102,15 @@ QVariant GridItemModel::data(const QModelIndex& index, int role) const {
 
 QVariant GridItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Vertical) {
-    if (role == Qt::DisplayRole) return section + 1;  // the row indicator shows the row number
+    if (role == Qt::DisplayRole) {
+      // The row indicator shows the row number, with a mark for a marked row.
+      if (section < grid_.rowCount() && !grid_.rowMark(section).empty()) return QStringLiteral("! %1").arg(section + 1);
+      return section + 1;
+    }
+    if (role == Qt::ToolTipRole)
+      return section < grid_.rowCount() && !grid_.rowMark(section).empty() ? QVariant(qs(grid_.rowMark(section))) : QVariant();
+    if (role == Qt::ForegroundRole)
+      return section < grid_.rowCount() && !grid_.rowMark(section).empty() ? QVariant(QColor(192, 0, 0)) : QVariant();
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     return {};
   }
@@ -149,6 +164,12 @@ void GridItemModel::rowsAboutToBeRemoved(int first, int count) { beginRemoveRows
 void GridItemModel::rowsRemoved(int, int) { endRemoveRows(); }
 
 void GridItemModel::cellChanged(int row, int column) {
+  if (grid_.rowMarker) {
+    // An edit may lift or set the row's mark, which colours the whole row and its number.
+    emit dataChanged(index(row, 0), index(row, grid_.columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+    return;
+  }
   const auto i = index(row, column);
   emit dataChanged(i, i);
 }

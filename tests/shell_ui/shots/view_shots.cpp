@@ -1,6 +1,6 @@
 // Pictures of the windows over the checks, the reports and burning: the check window with its
 // findings, the project window at a finding's row, the PDF reader on the assembled document with
-// a search hit, the batch print dialog and the burn dialog.
+// a search hit, the batch print dialog, the burn dialog and the addendum list.
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -14,6 +14,7 @@
 #include "app/gui/frame_views.h"
 #include "app/gui/main_window.h"
 #include "app/gui/project_window_host.h"
+#include "addenda/ui/addendum_dialog.h"
 #include "checks/sample_project.h"
 #include "checks/ui/check_window.h"
 #include "package/disc_burner.h"
@@ -143,6 +144,45 @@ void viewWindows(const std::function<void(QWidget&, const char*)>& shoot) {
     dialog.logic().addChosenFile(document);
     dialog.refresh();
     shoot(dialog, "dialog-burn");
+  }
+
+  // The addendum list: the priced project against a copy with a change of each kind but moving.
+  {
+    child->writeWorkingFolder();
+    const fs::path addendum = install.dir / "补遗";
+    copyFolderTree(child->workDir(), addendum);
+    {
+      TVnDataBase db(addendum / child->subProject(0).database().file().filename());
+      db.loadAll();
+      auto& list = db.billItems(TableId::JZGC);
+      std::vector<std::unique_ptr<TDataItem>> kept;
+      int bill = 0;
+      for (auto& item : list.takeItems()) {
+        if (item->getText(fbfx::Type) == "8") {
+          ++bill;
+          if (bill == 2) item->setDouble(fbfx::Quantity, item->getDouble(fbfx::Quantity) + 120);
+          if (bill == 3) item->setText(fbfx::Unit, "t");
+          if (bill == 4) item->setText(fbfx::Attr, "压实度不小于0.98");
+          if (bill == 5) continue;
+        }
+        kept.push_back(std::move(item));
+        if (bill == 6 && kept.back()->getText(fbfx::Type) == "8") {
+          auto added = list.newItem();
+          sample::zero(*added);
+          added->setText(fbfx::Type, "8");
+          added->setText(fbfx::Code, "500101099001");
+          added->setText(fbfx::Name, "施工围堰");
+          added->setText(fbfx::Unit, "m3");
+          added->setDouble(fbfx::Quantity, 800);
+          kept.push_back(std::move(added));
+        }
+      }
+      for (auto& item : kept) list.append(std::move(item));
+      db.saveAll();
+    }
+    addenda::ui::AddendumDialog dialog(compareAddendum(child->workDir(), addendum, install.dir / "scratch", true), {}, &w);
+    dialog.resize(1300, 600);
+    shoot(dialog, "dialog-addendum");
   }
   w.hide();
 }
