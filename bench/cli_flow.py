@@ -122,9 +122,20 @@ class Installation:
 
 
 def table_file_size(home):
+    """Bytes of the largest table file's header, directory and blocks (free bytes left behind by
+    updates in place not counted)."""
     work = os.path.join(home, "我的工程", "Temp")
-    sizes = [os.path.getsize(os.path.join(work, n)) for n in os.listdir(work) if n.endswith(".dat")]
-    return max(sizes) if sizes else 0
+    best = 0
+    for n in os.listdir(work):
+        if not n.endswith(".dat"):
+            continue
+        with open(os.path.join(work, n), "rb") as f:
+            head = f.read(28)
+            count = int.from_bytes(head[24:28], "little")
+            directory = f.read(64 * count)
+        size = 28 + 64 * count + sum(int.from_bytes(directory[64 * i + 40:64 * i + 48], "little") for i in range(count))
+        best = max(best, size)
+    return best
 
 
 def flow(items, base, build):
@@ -152,6 +163,9 @@ def flow(items, base, build):
 
     bid = Installation(base, "bid", build)
     bid.run("new", "--tender-file", tender_path, "--password", "p1")
+    for row in ("JBXX_TB_TBR", "JBXX_TB_FDDBR", "JBXX_TB_TBGQ", "JBXX_TB_ZLMB", "JBXX_TB_XMJL"):
+        bid.run("set-basic-info", row, "投标已填")
+    bid.run("set-basic-info", "JBXX_TB_TBBZJ", "50000")
     r["bid import"] = bid.run("import-interface", os.path.join(files, "bid.xml"), "--subproject", "1")
     r["bid table file"] = table_file_size(bid.home)
     r["set-basic-info"] = bid.run("set-basic-info", "JBXX_TB_TBR", "江河建设有限公司第二")
