@@ -453,7 +453,11 @@ std::string preflightJson(const PreflightReport& report) {
     const auto& p = report.points[i];
     out += fmt::format("{}{{\"name\":{},\"passed\":{},\"details\":[", i ? "," : "", jsonQuote(p.name),
                        p.passed ? "true" : "false");
-    for (std::size_t k = 0; k < p.details.size(); ++k) out += (k ? "," : "") + jsonQuote(p.details[k]);
+    // Appended in two steps: literal + temporary makes GCC 12 warn (-Wrestrict) at -O2.
+    for (std::size_t k = 0; k < p.details.size(); ++k) {
+      if (k) out += ",";
+      out += jsonQuote(p.details[k]);
+    }
     out += "]}";
   }
   return out + "]}\n";
