@@ -211,8 +211,11 @@ int main(int argc, char** argv) {
   DocumentBuildResult archived;
   alone += seconds([&] { archived = buildDocument(build); });
   if (!archived.ok) return fmt::print(stderr, "archive failed: {}\n", archived.message), 1;
-  fmt::print("generation {:.2f} s, assembly and archive alone {:.2f} s, ratio {:.3f} (target at most 1.10)\n", generation,
-             alone, generation / alone);
+  // The one step the generation adds: the project saved and packed into the package beside it.
+  const double saving = seconds([&] { a.w->saveWorkingFolder(); });
+  fmt::print("generation {:.2f} s, assembly and archive alone {:.2f} s, ratio {:.3f} (target at most 1.10); "
+             "saving the package alone {:.2f} s\n",
+             generation, alone, generation / alone, saving);
 
   // Preflight of the document against opening its package as the program opens a project.
   PreflightReport report;

@@ -46,6 +46,43 @@ std::optional<int> typeNumber(const std::string& type) {
 const TDataList* listOf(const TVnDataBase* db, TableId id) { return db ? &db->list(id) : nullptr; }
 bool emptyList(const TDataList* l) { return !l || l->count() == 0; }
 
+// A field of a layout and the record field it is filled from: text as stored, numbers and
+// integers empty when never set.
+struct Column {
+  const char* name;
+  FieldKind kind;
+  const FieldDef* source;
+  int size = 255;
+};
+using Columns = std::initializer_list<Column>;
+
+// The identity fields, then the columns in their order.
+void addColumns(DataTable& t, Columns columns) {
+  addIdentityFields(t);
+  for (const auto& c : columns) t.addField(c.name, c.kind, c.size);
+}
+
+int writeColumns(DataTable& t, const TDataItem& it, Columns columns) {
+  const int r = t.appendRow();
+  setIdentity(t, r, it);
+  for (const auto& c : columns) {
+    switch (c.kind) {
+      case FieldKind::Float: t.set(r, c.name, numberOrNull(it.getDouble(*c.source))); break;
+      case FieldKind::Integer: t.set(r, c.name, intOrNull(it.getInt(*c.source))); break;
+      case FieldKind::Boolean: t.set(r, c.name, it.getBool(*c.source)); break;
+      case FieldKind::Text:
+      case FieldKind::WideText: t.set(r, c.name, it.getText(*c.source)); break;
+    }
+  }
+  return r;
+}
+
+// One row per record, or the layout's blank rows when there is none.
+void fillColumns(DataTable& t, const TDataList* l, Columns columns, int blankRows = kBlankRows) {
+  if (emptyList(l)) return fillBlankRows(t, blankRows);
+  for (int i = 0; i < l->count(); ++i) writeColumns(t, l->item(i), columns);
+}
+
 }  // namespace
 
 std::string rowKindLabel(const std::string& type) {
@@ -72,33 +109,16 @@ double breakdownRound(double value, int decimals) {
 // ---- basic information, summary, rates ----------------------------------------------------
 
 void TJBXXReport::buildDataSets() {
+  const Columns columns = {{"序号", FieldKind::Text, &jbxx::OrdCode},
+                           {"项目名称", FieldKind::Text, &jbxx::Name},
+                           {"单位", FieldKind::Text, &jbxx::Unit},
+                           {"内容", FieldKind::WideText, &jbxx::Content, 2048},
+                           {"备注", FieldKind::Text, &jbxx::Remark},
+                           {"引用号", FieldKind::Text, &jbxx::Variable},
+                           {"必填项", FieldKind::Text, &jbxx::Required}};
   DataTable& t = mainTable();
-  addIdentityFields(t);
-  t.addField("序号", FieldKind::Text);
-  t.addField("项目名称", FieldKind::Text);
-  t.addField("单位", FieldKind::Text);
-  t.addField("内容", FieldKind::WideText, 2048);
-  t.addField("备注", FieldKind::Text);
-  t.addField("引用号", FieldKind::Text);
-  t.addField("必填项", FieldKind::Text);
-  const TDataList* list = projectBasicInfo_;
-  if (!list) list = listOf(database_, TableId::JBXX);
-  if (emptyList(list)) {
-    fillBlankRows(t, kBlankRows);
-    return;
-  }
-  for (int i = 0; i < list->count(); ++i) {
-    const TDataItem& it = list->item(i);
-    const int r = t.appendRow();
-    setIdentity(t, r, it);
-    t.set(r, "序号", it.getText(jbxx::OrdCode));
-    t.set(r, "项目名称", it.getText(jbxx::Name));
-    t.set(r, "单位", it.getText(jbxx::Unit));
-    t.set(r, "内容", it.getText(jbxx::Content));
-    t.set(r, "备注", it.getText(jbxx::Remark));
-    t.set(r, "引用号", it.getText(jbxx::Variable));
-    t.set(r, "必填项", it.getText(jbxx::Required));
-  }
+  addColumns(t, columns);
+  fillColumns(t, projectBasicInfo_ ? projectBasicInfo_ : listOf(database_, TableId::JBXX), columns);
 }
 
 void TJBXXReport::adjustTemplate() {
@@ -239,37 +259,21 @@ void TGCQDHZDBDReport::fillRows(DataTable& t) {
 }
 
 void TFeeCalReport::buildDataSets() {
+  const Columns columns = {{"序号", FieldKind::Text, &flsz::Code},
+                           {"费率名称", FieldKind::Text, &flsz::Name},
+                           {"措施费上限", FieldKind::Float, &flsz::MeasuresUpper},
+                           {"措施费下限", FieldKind::Float, &flsz::MeasuresLower},
+                           {"管理费", FieldKind::Float, &flsz::MeasuresFee},
+                           {"规费", FieldKind::Float, &flsz::IndirectFee},
+                           {"利润", FieldKind::Float, &flsz::ProfitFee},
+                           {"税金", FieldKind::Float, &flsz::TaxesFee},
+                           {"单价优惠", FieldKind::Float, &flsz::PriceDiscount},
+                           {"费率ID", FieldKind::Integer, &flsz::RateId},
+                           {"备注", FieldKind::Text, &flsz::Remark},
+                           {"引用号", FieldKind::Text, &flsz::Reference}};
   DataTable& t = mainTable();
-  addIdentityFields(t);
-  t.addField("序号", FieldKind::Text);
-  t.addField("费率名称", FieldKind::Text);
-  for (const char* f : {"措施费上限", "措施费下限", "管理费", "规费", "利润", "税金", "单价优惠"})
-    t.addField(f, FieldKind::Float);
-  t.addField("费率ID", FieldKind::Integer);
-  t.addField("备注", FieldKind::Text);
-  t.addField("引用号", FieldKind::Text);
-  const TDataList* list = listOf(database_, TableId::FLSZ);
-  if (emptyList(list)) {
-    fillBlankRows(t, kBlankRows);
-    return;
-  }
-  for (int i = 0; i < list->count(); ++i) {
-    const TDataItem& it = list->item(i);
-    const int r = t.appendRow();
-    setIdentity(t, r, it);
-    t.set(r, "序号", it.getText(flsz::Code));
-    t.set(r, "费率名称", it.getText(flsz::Name));
-    t.set(r, "措施费上限", numberOrNull(it.getDouble(flsz::MeasuresUpper)));
-    t.set(r, "措施费下限", numberOrNull(it.getDouble(flsz::MeasuresLower)));
-    t.set(r, "管理费", numberOrNull(it.getDouble(flsz::MeasuresFee)));
-    t.set(r, "规费", numberOrNull(it.getDouble(flsz::IndirectFee)));
-    t.set(r, "利润", numberOrNull(it.getDouble(flsz::ProfitFee)));
-    t.set(r, "税金", numberOrNull(it.getDouble(flsz::TaxesFee)));
-    t.set(r, "单价优惠", numberOrNull(it.getDouble(flsz::PriceDiscount)));
-    t.set(r, "费率ID", intOrNull(it.getInt(flsz::RateId)));
-    t.set(r, "备注", it.getText(flsz::Remark));
-    t.set(r, "引用号", it.getText(flsz::Reference));
-  }
+  addColumns(t, columns);
+  fillColumns(t, listOf(database_, TableId::FLSZ), columns);
 }
 
 // ---- resources -----------------------------------------------------------------------------
@@ -346,67 +350,32 @@ void TDFSReport::fillBlank(DataTable& t) {
 // ---- unit-price tables ---------------------------------------------------------------------
 
 void TFSDReport::buildDataSets() {
+  const Columns columns = {{"序号", FieldKind::Text, &fsd::Code},      {"名称", FieldKind::Text, &fsd::Name},
+                           {"单位", FieldKind::Text, &fsd::Unit},      {"计算公式", FieldKind::Text, &fsd::Fomulas},
+                           {"合计", FieldKind::Float, &fsd::Total},    {"备注", FieldKind::Text, &fsd::Remark}};
   DataTable& t = mainTable();
-  addIdentityFields(t);
-  for (const char* f : {"序号", "名称", "单位", "计算公式"}) t.addField(f, FieldKind::Text);
-  t.addField("合计", FieldKind::Float);
-  t.addField("备注", FieldKind::Text);
-  const TDataList* l = listOf(database_, table_);
-  if (emptyList(l)) return fillBlankRows(t, kBlankRows);
-  for (int i = 0; i < l->count(); ++i) {
-    const TDataItem& it = l->item(i);
-    const int r = t.appendRow();
-    setIdentity(t, r, it);
-    t.set(r, "序号", it.getText(fsd::Code));
-    t.set(r, "名称", it.getText(fsd::Name));
-    t.set(r, "单位", it.getText(fsd::Unit));
-    t.set(r, "计算公式", it.getText(fsd::Fomulas));
-    t.set(r, "合计", numberOrNull(it.getDouble(fsd::Total)));
-    t.set(r, "备注", it.getText(fsd::Remark));
-  }
+  addColumns(t, columns);
+  fillColumns(t, listOf(database_, table_), columns);
 }
 
 void TSSLReport::buildDataSets() {
+  const Columns columns = {{"序号", FieldKind::Text, &ssl::Code},     {"名称", FieldKind::Text, &ssl::Name},
+                           {"单位", FieldKind::Text, &ssl::Unit},     {"计算公式", FieldKind::Text, &ssl::Fomulas},
+                           {"单价", FieldKind::Float, &ssl::Price},   {"系数", FieldKind::Float, &ssl::Ratio},
+                           {"合计", FieldKind::Float, &ssl::Total},   {"备注", FieldKind::Text, &ssl::Remark}};
   DataTable& t = mainTable();
-  addIdentityFields(t);
-  for (const char* f : {"序号", "名称", "单位", "计算公式"}) t.addField(f, FieldKind::Text);
-  for (const char* f : {"单价", "系数", "合计"}) t.addField(f, FieldKind::Float);
-  t.addField("备注", FieldKind::Text);
-  const TDataList* l = listOf(database_, TableId::SSL);
-  if (emptyList(l)) return fillBlankRows(t, kBlankRows);
-  for (int i = 0; i < l->count(); ++i) {
-    const TDataItem& it = l->item(i);
-    const int r = t.appendRow();
-    setIdentity(t, r, it);
-    t.set(r, "序号", it.getText(ssl::Code));
-    t.set(r, "名称", it.getText(ssl::Name));
-    t.set(r, "单位", it.getText(ssl::Unit));
-    t.set(r, "计算公式", it.getText(ssl::Fomulas));
-    t.set(r, "单价", numberOrNull(it.getDouble(ssl::Price)));
-    t.set(r, "系数", numberOrNull(it.getDouble(ssl::Ratio)));
-    t.set(r, "合计", numberOrNull(it.getDouble(ssl::Total)));
-    t.set(r, "备注", it.getText(ssl::Remark));
-  }
+  addColumns(t, columns);
+  fillColumns(t, listOf(database_, TableId::SSL), columns);
 }
 
 void TSSLGXReport::buildDataSets() {
+  const Columns columns = {{"序号", FieldKind::Text, &sslgx::Code},
+                           {"名称", FieldKind::Text, &sslgx::Name},
+                           {"单价组成", FieldKind::WideText, &sslgx::Fomulas, 2048},
+                           {"单价", FieldKind::Float, &sslgx::Price}};
   DataTable& t = mainTable();
-  addIdentityFields(t);
-  t.addField("序号", FieldKind::Text);
-  t.addField("名称", FieldKind::Text);
-  t.addField("单价组成", FieldKind::WideText, 2048);
-  t.addField("单价", FieldKind::Float);
-  const TDataList* l = listOf(database_, TableId::SSLGX);
-  if (emptyList(l)) return fillBlankRows(t, kBlankRows);
-  for (int i = 0; i < l->count(); ++i) {
-    const TDataItem& it = l->item(i);
-    const int r = t.appendRow();
-    setIdentity(t, r, it);
-    t.set(r, "序号", it.getText(sslgx::Code));
-    t.set(r, "名称", it.getText(sslgx::Name));
-    t.set(r, "单价组成", it.getText(sslgx::Fomulas));
-    t.set(r, "单价", numberOrNull(it.getDouble(sslgx::Price)));
-  }
+  addColumns(t, columns);
+  fillColumns(t, listOf(database_, TableId::SSLGX), columns);
 }
 
 // ---- machine shifts and mix ratios ---------------------------------------------------------
@@ -424,11 +393,11 @@ void TConstructReport::buildDataSets() {
   for (const auto& n : numbers) t.addField(n.first, FieldKind::Float);
   t.addField("标记", FieldKind::Integer);
   t.addField("备注", FieldKind::Text);
+  const Columns priceColumns = {{"编码", FieldKind::Text, &jxtbcl::Code},
+                                {"单位", FieldKind::Text, &jxtbcl::Unit},
+                                {"限价", FieldKind::Float, &jxtbcl::LimitedPrice}};
   DataTable& price = data().add("frxDatasetPrice");
-  addIdentityFields(price);
-  price.addField("编码", FieldKind::Text);
-  price.addField("单位", FieldKind::Text);
-  price.addField("限价", FieldKind::Float);
+  addColumns(price, priceColumns);
 
   const TDataList* l = listOf(database_, TableId::JXTB);
   if (emptyList(l)) {
@@ -448,48 +417,27 @@ void TConstructReport::buildDataSets() {
     }
   }
   if (const TDataList* m = listOf(database_, TableId::JXTBCL))
-    for (int i = 0; i < m->count(); ++i) {
-      const TDataItem& it = m->item(i);
-      const int r = price.appendRow();
-      setIdentity(price, r, it);
-      price.set(r, "编码", it.getText(jxtbcl::Code));
-      price.set(r, "单位", it.getText(jxtbcl::Unit));
-      price.set(r, "限价", numberOrNull(it.getDouble(jxtbcl::LimitedPrice)));
-    }
+    for (int i = 0; i < m->count(); ++i) writeColumns(price, m->item(i), priceColumns);
 }
 
 void TPHBReport::buildDataSets() {
+  const Columns columns = {
+      {"序号", FieldKind::Text, &phb::OrdCode},          {"编码", FieldKind::Text, &phb::Code},
+      {"混凝土强度", FieldKind::Text, &phb::ConcreteStrength}, {"水泥强度", FieldKind::Text, &phb::CementStrength},
+      {"级配", FieldKind::Text, &phb::Grading},          {"水灰比", FieldKind::Text, &phb::WaterCementRatio},
+      {"水泥", FieldKind::Float, &phb::Cement},          {"砂", FieldKind::Float, &phb::Sand},
+      {"石", FieldKind::Float, &phb::Pebble},            {"水", FieldKind::Float, &phb::Water},
+      {"粉煤灰", FieldKind::Float, &phb::Admixture},     {"外加剂", FieldKind::Float, &phb::Additive},
+      {"单价", FieldKind::Float, &phb::Price},           {"补差", FieldKind::Float, &phb::ConcreteBC},
+      {"备注", FieldKind::Text, &phb::Remark}};
   DataTable& t = mainTable();
-  addIdentityFields(t);
-  for (const char* f : {"序号", "编码", "混凝土强度", "水泥强度", "级配", "水灰比"}) t.addField(f, FieldKind::Text);
-  static const std::pair<const char*, FieldDef> numbers[] = {
-      {"水泥", phb::Cement},     {"砂", phb::Sand},         {"石", phb::Pebble},  {"水", phb::Water},
-      {"粉煤灰", phb::Admixture}, {"外加剂", phb::Additive}, {"单价", phb::Price}, {"补差", phb::ConcreteBC}};
-  for (const auto& n : numbers) t.addField(n.first, FieldKind::Float);
-  t.addField("备注", FieldKind::Text);
+  addColumns(t, columns);
   DataTable& price = data().add("frxDatasetPrice");
   addIdentityFields(price);
   for (const char* f : {"编码", "单位", "名称"}) price.addField(f, FieldKind::Text);
   price.addField("限价", FieldKind::Float);
 
-  const TDataList* l = listOf(database_, TableId::PHB);
-  if (emptyList(l)) {
-    fillBlankRows(t, 11);
-  } else {
-    for (int i = 0; i < l->count(); ++i) {
-      const TDataItem& it = l->item(i);
-      const int r = t.appendRow();
-      setIdentity(t, r, it);
-      t.set(r, "序号", it.getText(phb::OrdCode));
-      t.set(r, "编码", it.getText(phb::Code));
-      t.set(r, "混凝土强度", it.getText(phb::ConcreteStrength));
-      t.set(r, "水泥强度", it.getText(phb::CementStrength));
-      t.set(r, "级配", it.getText(phb::Grading));
-      t.set(r, "水灰比", it.getText(phb::WaterCementRatio));
-      for (const auto& n : numbers) t.set(r, n.first, numberOrNull(it.getDouble(n.second)));
-      t.set(r, "备注", it.getText(phb::Remark));
-    }
-  }
+  fillColumns(t, listOf(database_, TableId::PHB), columns, 11);
   // The mix materials carry only codes; their names come from the resource summary.
   std::map<std::string, std::string> names;
   if (const TDataList* s = listOf(database_, TableId::CJHZ))
@@ -543,21 +491,24 @@ void addMainFields(DataTable& t, bool wide) {
   }
 }
 
+// The resource and fee lines of an item, each followed by PID, its item's ID.
+const Columns kResourceLineColumns = {
+    {"序号", FieldKind::Text, &dehl::OrdCode},        {"编码", FieldKind::Text, &dehl::Code},
+    {"材料名称", FieldKind::Text, &dehl::Name},       {"型号规格", FieldKind::Text, &dehl::Spe},
+    {"计量单位", FieldKind::Text, &dehl::Unit},       {"数量", FieldKind::Float, &dehl::Quantity},
+    {"单价", FieldKind::Float, &dehl::Price},         {"限价", FieldKind::Float, &dehl::LimitedPrice},
+    {"备注", FieldKind::Text, &dehl::Remark},         {"人材机类别", FieldKind::Text, &dehl::ResourceType}};
+const Columns kFeeLineColumns = {{"序号", FieldKind::Text, &deqf::OrdCode}, {"费率名称", FieldKind::Text, &deqf::Name},
+                                 {"单位", FieldKind::Text, &deqf::Unit},    {"费率值", FieldKind::Float, &deqf::Rate},
+                                 {"金额", FieldKind::Float, &deqf::Total},  {"备注", FieldKind::Text, &deqf::Remark}};
+
 void addDehlFields(DataTable& t) {
-  addIdentityFields(t);
-  for (const char* f : {"序号", "编码", "材料名称", "型号规格", "计量单位"}) t.addField(f, FieldKind::Text);
-  for (const char* f : {"数量", "单价", "限价"}) t.addField(f, FieldKind::Float);
-  t.addField("备注", FieldKind::Text);
-  t.addField("人材机类别", FieldKind::Text);
+  addColumns(t, kResourceLineColumns);
   t.addField("PID", FieldKind::Integer);
 }
 
 void addDeqfFields(DataTable& t) {
-  addIdentityFields(t);
-  for (const char* f : {"序号", "费率名称", "单位"}) t.addField(f, FieldKind::Text);
-  t.addField("费率值", FieldKind::Float);
-  t.addField("金额", FieldKind::Float);
-  t.addField("备注", FieldKind::Text);
+  addColumns(t, kFeeLineColumns);
   t.addField("PID", FieldKind::Integer);
 }
 
@@ -607,38 +558,14 @@ void writeWideFields(DataTable& t, int r, const TDataItem& it, int group, const 
 
 void writeResourceLines(DataTable& t, const TFBFXDataItem& it, int pid) {
   const TDEHLDataList& lines = it.normContents();
-  for (int i = 0; i < lines.count(); ++i) {
-    const TDataItem& l = lines.item(i);
-    const int r = t.appendRow();
-    setIdentity(t, r, l);
-    t.set(r, "序号", l.getText(dehl::OrdCode));
-    t.set(r, "编码", l.getText(dehl::Code));
-    t.set(r, "材料名称", l.getText(dehl::Name));
-    t.set(r, "型号规格", l.getText(dehl::Spe));
-    t.set(r, "计量单位", l.getText(dehl::Unit));
-    t.set(r, "数量", numberOrNull(l.getDouble(dehl::Quantity)));
-    t.set(r, "单价", numberOrNull(l.getDouble(dehl::Price)));
-    t.set(r, "限价", numberOrNull(l.getDouble(dehl::LimitedPrice)));
-    t.set(r, "备注", l.getText(dehl::Remark));
-    t.set(r, "人材机类别", l.getText(dehl::ResourceType));
-    t.set(r, "PID", static_cast<double>(pid));
-  }
+  for (int i = 0; i < lines.count(); ++i)
+    t.set(writeColumns(t, lines.item(i), kResourceLineColumns), "PID", static_cast<double>(pid));
 }
 
 void writeFeeLines(DataTable& t, const TFBFXDataItem& it, int pid) {
   const TDEQFDataList& lines = it.feeLines();
-  for (int i = 0; i < lines.count(); ++i) {
-    const TDataItem& l = lines.item(i);
-    const int r = t.appendRow();
-    setIdentity(t, r, l);
-    t.set(r, "序号", l.getText(deqf::OrdCode));
-    t.set(r, "费率名称", l.getText(deqf::Name));
-    t.set(r, "单位", l.getText(deqf::Unit));
-    t.set(r, "费率值", numberOrNull(l.getDouble(deqf::Rate)));
-    t.set(r, "金额", numberOrNull(l.getDouble(deqf::Total)));
-    t.set(r, "备注", l.getText(deqf::Remark));
-    t.set(r, "PID", static_cast<double>(pid));
-  }
+  for (int i = 0; i < lines.count(); ++i)
+    t.set(writeColumns(t, lines.item(i), kFeeLineColumns), "PID", static_cast<double>(pid));
 }
 
 // The four item tables as one sequence: construction, electromechanical, metal, measures.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "package/attribute_file.h"
 #include "package/bus_conf.h"
 #include "package/working_folder.h"
+#include "reports/pdf_tools.h"
 #include "shell/archive_passwords.h"
 #include "shell/dialog_rules.h"
 #include "shell/errors.h"
@@ -43,6 +45,51 @@ extern char** environ;
 namespace varnok {
 namespace fs = std::filesystem;
 namespace {
+
+// The pages of the summary forms, where every total is printed: from each outline entry naming
+// one to the page before the entry that follows it. Empty when the outline has none (or the PDF
+// cannot be read), and the whole text is read instead.
+std::vector<std::pair<int, int>> summaryPages(const fs::path& pdf) {
+  std::vector<std::pair<int, int>> ranges;
+  try {
+    std::vector<reports::OutlineEntry> flat;
+    const std::function<void(const std::vector<reports::OutlineEntry>&)> walk = [&](const auto& entries) {
+      for (const auto& e : entries) {
+        flat.push_back(e);
+        walk(e.children);
+      }
+    };
+    walk(reports::readOutline(pdf));
+    std::stable_sort(flat.begin(), flat.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
+    const int pages = reports::pdfPageCount(pdf);
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+      const std::string& title = flat[i].title;
+      if (title.find("工程量清单计价汇总表") == std::string::npos && title.find("工程量清单汇总表") == std::string::npos &&
+          title.find("投标总价") == std::string::npos)
+        continue;
+      int last = pages;
+      for (std::size_t k = i + 1; k < flat.size(); ++k)
+        if (flat[k].page > flat[i].page) {
+          last = flat[k].page - 1;
+          break;
+        }
+      ranges.emplace_back(flat[i].page, std::max(flat[i].page, last));
+    }
+  } catch (const VarnokError&) {
+    ranges.clear();
+  }
+  return ranges;
+}
+
+// The text the totals are looked for in: the summary forms' pages, read without the thousands of
+// pages of the bills.
+std::string summaryText(const fs::path& pdf) {
+  const auto ranges = summaryPages(pdf);
+  if (ranges.empty()) return pdfTextOf(pdf);
+  std::string text;
+  for (const auto& [first, last] : ranges) text += pdfTextOf(pdf, first, last);
+  return text;
+}
 
 // A packaged project opened read-only for the look: its project data and sub-projects, and the
 // project-window answers the checks ask for.
@@ -240,7 +287,7 @@ bool PreflightReport::passed() const {
   return true;
 }
 
-std::string pdfTextOf(const fs::path& pdf) {
+std::string pdfTextOf(const fs::path& pdf, int firstPage, int lastPage) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) throw VarnokError("无法读取PDF文字");
   posix_spawn_file_actions_t actions;
@@ -248,8 +295,11 @@ std::string pdfTextOf(const fs::path& pdf) {
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   std::string file = pdf.string();
-  char prog[] = "pdftotext", enc[] = "-enc", utf8[] = "UTF-8", dash[] = "-";
-  char* argv[] = {prog, enc, utf8, file.data(), dash, nullptr};
+  char prog[] = "pdftotext", enc[] = "-enc", utf8[] = "UTF-8", dash[] = "-", f[] = "-f", l[] = "-l";
+  std::string first = std::to_string(firstPage), last = std::to_string(lastPage);
+  char* whole[] = {prog, enc, utf8, file.data(), dash, nullptr};
+  char* range[] = {prog, enc, utf8, f, first.data(), l, last.data(), file.data(), dash, nullptr};
+  char** argv = firstPage > 0 ? range : whole;
   pid_t pid = 0;
   const int spawned = ::posix_spawnp(&pid, "pdftotext", &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -328,12 +378,25 @@ PreflightReport preflightDocument(const AppContext& ctx, const fs::path& documen
   PreflightPoint totals{"金额一致", true, {}};
   std::string text;
   try {
-    text = options.pdfText ? options.pdfText(pdf) : pdfTextOf(pdf);
+    text = options.pdfText ? options.pdfText(pdf) : summaryText(pdf);
   } catch (const std::exception& e) {
     totals.passed = false;
     totals.details.push_back(e.what());
   }
-  const auto printed = numbersIn(text);
+  auto printed = numbersIn(text);
+  // A total the summary forms do not show is looked for in the whole document before it fails.
+  const bool allShown = std::all_of(packaged.subProjects().begin(), packaged.subProjects().end(), [&](const auto& s) {
+    const auto total = subProjectTotal(s->database());
+    return !total || std::any_of(printed.begin(), printed.end(), [&](double v) { return sameAmount(v, *total); });
+  });
+  if (!allShown && !options.pdfText && totals.passed) {
+    try {
+      printed = numbersIn(pdfTextOf(pdf));
+    } catch (const std::exception& e) {
+      totals.passed = false;
+      totals.details.push_back(e.what());
+    }
+  }
   double sum = 0;
   for (auto& s : packaged.subProjects()) {
     const auto total = subProjectTotal(s->database());
@@ -390,8 +453,9 @@ std::string preflightJson(const PreflightReport& report) {
     const auto& p = report.points[i];
     out += fmt::format("{}{{\"name\":{},\"passed\":{},\"details\":[", i ? "," : "", jsonQuote(p.name),
                        p.passed ? "true" : "false");
+    // Appended in two steps: literal + temporary makes GCC 12 warn (-Wrestrict) at -O2.
     for (std::size_t k = 0; k < p.details.size(); ++k) {
-      if (k) out += ',';
+      if (k) out += ",";
       out += jsonQuote(p.details[k]);
     }
     out += "]}";

@@ -38,7 +38,8 @@ PreflightReport preflightDocument(const AppContext& context, const std::filesyst
 std::string preflightText(const PreflightReport& report);
 std::string preflightJson(const PreflightReport& report);
 
-// The text of a PDF through pdftotext; raises VarnokError when it cannot be read.
-std::string pdfTextOf(const std::filesystem::path& pdf);
+// The text of a PDF through pdftotext, of the pages first to last when first is above 0; raises
+// VarnokError when it cannot be read.
+std::string pdfTextOf(const std::filesystem::path& pdf, int firstPage = 0, int lastPage = 0);
 
 }  // namespace varnok

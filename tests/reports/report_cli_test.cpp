@@ -100,5 +100,30 @@ TEST_F(ReportCli, ListsDataAndAssemblesTheTenderDocument) {
   EXPECT_TRUE(test::readBytes(pdf) == test::readBytes(again)) << "the same project gave different bytes";
 }
 
+// What a clerk checks on the priced forms: a norm without resource lines still prints in the unit
+// price sheet, a resource line shows its own amount, and a large figure is never broken over two
+// lines of a narrow column.
+TEST_F(ReportCli, PricedFormsPrintEveryNormLineAmountsAndWholeFigures) {
+  ok("import-interface '" + (fs::path(VARNOK_FIXTURES) / "exchange" / "import_bid.xml").string() +
+     "' --subproject 1 --bid");
+  const fs::path sheet = out / "sheet.pdf";
+  ok("report run '表3-15 单价计算表' --subproject 1 --out '" + sheet.string() + "'");
+  const fs::path materials = out / "materials.json";
+  test::writeBytes(materials, R"({"Dataset": [{"序号": "1", "编码": "C006", "材料名称": "柴油", "型号规格": "0#",
+      "计量单位": "kg", "数量": 125600.5, "供应单价": 7.2, "供应条件": "工地仓库交货"}]})");
+  const fs::path supplied = out / "supplied.pdf";
+  ok("render '" + (home / "投标报表" / "表3-18 招标人供应材料价格汇总表.fr3").string() + "' --data '" +
+     materials.string() + "' --out '" + supplied.string() + "'");
+  struct Case {
+    fs::path pdf;
+    std::vector<std::string> printed;
+  };
+  // The unit price sheet: norm 10001 with diesel 8 kg at 7.20, and the norm 围堰 without lines.
+  for (const auto& c : {Case{sheet, {"挖掘机挖土", "57.60", "围堰"}}, Case{supplied, {"125,600.50", "7.20"}}}) {
+    const std::string text = test::runShell("pdftotext -layout '" + c.pdf.string() + "' -").out;
+    for (const auto& p : c.printed) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+  }
+}
+
 }  // namespace
 }  // namespace varnok

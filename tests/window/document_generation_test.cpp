@@ -16,6 +16,7 @@
 #include "shell/safe_file.h"
 #include "support/shell_run.h"
 #include "support/tiny_pdf.h"
+#include "tests/checks/sample_project.h"
 #include "window/document_generation.h"
 #include "window/document_preflight.h"
 
@@ -379,6 +380,30 @@ TEST_F(Preflight, ConsistentBidDocumentPassesAndIsLeftAsItWas) {
   EXPECT_NE(preflightText(report).find("合计 1234.50，PDF中有此金额"), std::string::npos) << preflightText(report);
   EXPECT_EQ(readBytes(document), before);
   EXPECT_NE(preflightJson(report).find("\"passed\":true"), std::string::npos);
+}
+
+// A priced bid whose figures agree throughout: every point passes, the checks of the packaged
+// project included.
+TEST_F(Preflight, CleanPricedBidPassesEveryPointWithItsChecks) {
+  auto& s = openNew(false, "引水工程");
+  TVnDataBase& db = s.subProject(0).database();
+  for (const auto& t : tableCatalog())
+    if (t.id != TableId::JBXX) db.list(t.id).clear();
+  const double total = sample::fillSubProject(db, 30);
+  s.RefreshGrids();
+  fillRequired();
+  setBasicInfo("JBXX_TB_TBR", "投标公司");
+  setBasicInfo("YSST_GCHZ_HJ", formatGeneral(total));
+  pdfLines = {"Document", fmt::format("Total {:.2f}", total)};
+  const auto out = generate(documentIn(false));
+  ASSERT_TRUE(out.produced) << out.failure << ::testing::PrintToString(ui.messages());
+  const auto report = preflightDocument(ctx, out.document);
+  const std::string text = preflightText(report);
+  EXPECT_TRUE(report.passed()) << text;
+  ASSERT_EQ(report.points.size(), 5u) << text;
+  EXPECT_EQ(report.points.back().name, "工程检查通过");
+  EXPECT_NE(text.find("规范性检查和计算性检查均未发现问题"), std::string::npos) << text;
+  EXPECT_NE(text.find(fmt::format("合计 {:.2f}，PDF中有此金额", total)), std::string::npos) << text;
 }
 
 TEST_F(Preflight, TotalMissingFromThePdfFailsWithTheFigures) {
