@@ -15,6 +15,7 @@
 
 #include "shell/encoding.h"
 #include "shell/safe_file.h"
+#include "shell/fault_point.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -131,6 +132,7 @@ ZipWriter::~ZipWriter() {
 }
 
 void ZipWriter::write(const void* data, std::size_t n) {
+  faultPoint("write");
   if (n && std::fwrite(data, 1, n, out_) != n) ioError("无法写入文件", temp_);
 }
 
@@ -310,6 +312,7 @@ void ZipWriter::finish() {
     fs::remove(temp_, ec);
     ioError("无法写入文件", temp_);
   }
+  faultPoint("rename");
   fs::rename(temp_, archive_, ec);
   if (ec) {
     fs::remove(temp_, ec);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "spreadsheet/sheet.h"
+#include "shell/fault_point.h"
 
 namespace varnok {
 
@@ -69,6 +70,7 @@ void XlsxWriter::save() {
     std::filesystem::remove(temp_, ec);
     throw SpreadsheetError(fmt::format("写入工作簿失败（{}）：{}", lxw_strerror(rc), target_.string()));
   }
+  faultPoint("rename");
   std::filesystem::rename(temp_, target_, ec);
   if (ec) {
     std::filesystem::remove(temp_, ec);
