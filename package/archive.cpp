@@ -1,4 +1,5 @@
 #include "package/archive.h"
+#include "shell/fault_point.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,6 +51,7 @@ void extractEntry(const ZipReader& reader, int index, const fs::path& file, cons
     throw;
   }
   std::error_code ec;
+  faultPoint("rename");
   fs::rename(temp, file, ec);
   if (ec) {
     fs::remove(temp, ec);

@@ -13,6 +13,7 @@
 
 #include "package/zip_reader.h"
 #include "shell/encoding.h"
+#include "shell/fault_point.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -60,6 +61,7 @@ void writeEntry(archive* a, const fs::path& file) {
     throw;
   }
   std::error_code ec;
+  faultPoint("rename");
   fs::rename(temp, file, ec);
   if (ec) {
     fs::remove(temp, ec);

@@ -13,6 +13,7 @@
 #include "shell/folders.h"
 #include "shell/guid.h"
 #include "shell/ini_file.h"
+#include "shell/fault_point.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -41,6 +42,7 @@ fs::path freshCopy(const fs::path& bidDir, const fs::path& file) {
   fs::path aside;
   if (fs::exists(bidDir, ec) && fs::equivalent(file.parent_path(), bidDir, ec)) {
     aside = bidDir.parent_path() / (guidToString(newGuid()) + ".tmp");
+    faultPoint("rename");
     fs::rename(file, aside);
     source = aside;
   }
@@ -48,6 +50,7 @@ fs::path freshCopy(const fs::path& bidDir, const fs::path& file) {
   fs::create_directories(bidDir);
   const fs::path copy = bidDir / file.filename();
   if (!aside.empty()) {
+    faultPoint("rename");
     fs::rename(aside, copy);
   } else {
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);

@@ -16,6 +16,7 @@
 
 #include "shell/encoding.h"
 #include "shell/safe_file.h"
+#include "shell/fault_point.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -132,6 +133,7 @@ ZipWriter::~ZipWriter() {
 }
 
 void ZipWriter::write(const void* data, std::size_t n) {
+  faultPoint("write");
   if (n && std::fwrite(data, 1, n, out_) != n) ioError("无法写入文件", temp_);
 }
 
@@ -377,6 +379,7 @@ void ZipWriter::finish() {
     fs::remove(temp_, ec);
     ioError("无法写入文件", temp_);
   }
+  faultPoint("rename");
   fs::rename(temp_, archive_, ec);
   if (ec) {
     fs::remove(temp_, ec);

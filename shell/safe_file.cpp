@@ -16,6 +16,7 @@
 #include <string>
 
 #include "shell/errors.h"
+#include "shell/fault_point.h"
 
 namespace varnok {
 
@@ -62,14 +63,17 @@ class TempFile {
     // The replacement keeps the permissions of the file it replaces.
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0 && ::fchmod(fd_, st.st_mode & 07777) != 0) fail("写入", path_, errno);
+    faultPoint("sync");
     if (::fsync(fd_) != 0) fail("写入", path_, errno);
     if (::close(fd_) != 0) {
       fd_ = -1;
       fail("写入", path_, errno);
     }
     fd_ = -1;
+    faultPoint("rename");
     if (::rename(path_.c_str(), target_.c_str()) != 0) fail("替换", target_, errno);
     committed_ = true;
+    faultPoint("renamed");
     // Make the rename itself durable.
     auto dir = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -86,6 +90,7 @@ class TempFile {
     used_ = 0;
   }
   void writeRaw(const char* p, std::size_t n) {
+    if (n > 0) faultPoint("write");
     while (n > 0) {
       ssize_t r = ::write(fd_, p, n);
       if (r < 0 && errno == EINTR) continue;
@@ -161,22 +166,56 @@ std::filesystem::path partialName(const std::filesystem::path& target) {
   return p;
 }
 
+namespace {
+
+// The part of name between the last two dots before suffix: "a.QX.1234.part" gives "1234".
+std::string markBefore(const std::string& name, std::string_view suffix) {
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return {};
+  const std::string rest = name.substr(0, name.size() - suffix.size());
+  const auto dot = rest.rfind('.');
+  return dot == std::string::npos || dot == 0 ? std::string() : rest.substr(dot + 1);
+}
+
+// A process id of a partial file whose process has finished.
+bool abandonedPid(const std::string& digits) {
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(digits));
+  // A process that still runs may be writing it; only the file of a finished one is left over.
+  return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
 std::vector<std::filesystem::path> removeAbandonedParts(const std::filesystem::path& target) {
   namespace fs = std::filesystem;
   std::vector<fs::path> removed;
   const std::string prefix = target.filename().string() + ".";
-  const std::string suffix = ".part";
   std::error_code ec;
   for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());  // "<pid>.part"
+    if (rest.size() < 6 || rest.compare(rest.size() - 5, 5, ".part") != 0 || !abandonedPid(rest.substr(0, rest.size() - 5)))
       continue;
-    const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(digits));
-    // A process that still runs may be writing it; only the file of a finished one is left over.
-    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removeError;
+    if (fs::remove(it->path(), removeError)) removed.push_back(it->path());
+  }
+  std::sort(removed.begin(), removed.end());
+  return removed;
+}
+
+std::vector<std::filesystem::path> removeAbandonedFiles(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> removed;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    const std::string tmpMark = markBefore(name, ".tmp");
+    const bool safeWriteTemp =
+        tmpMark.size() == 8 && tmpMark.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!safeWriteTemp && !abandonedPid(markBefore(name, ".part")) && !abandonedPid(tmpMark)) continue;
     std::error_code removeError;
     if (fs::remove(it->path(), removeError)) removed.push_back(it->path());
   }

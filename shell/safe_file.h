@@ -27,6 +27,10 @@ std::filesystem::path partialName(const std::filesystem::path& target);
 // What a process killed while building target left beside it: every partialName of target whose
 // process no longer runs is removed; the names removed are returned so the caller can say so.
 std::vector<std::filesystem::path> removeAbandonedParts(const std::filesystem::path& target);
+// Every file a killed writer left anywhere under folder: the temporary files of writeFileSafely and
+// the partial files of processes that no longer run. Only for a caller that holds the folder's
+// lock (no other writer can be at work there); the names removed are returned.
+std::vector<std::filesystem::path> removeAbandonedFiles(const std::filesystem::path& folder);
 inline constexpr const char* kAbandonedPartRemoved = "已删除上次中断时留下的未完成文件：";
 
 }  // namespace varnok

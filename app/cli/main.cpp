@@ -12,6 +12,7 @@
 #include "cli_ui.h"
 #include "package/setinfo.h"
 #include "shell/errors.h"
+#include "shell/safe_file.h"
 #include "shell/startup.h"
 
 namespace varnok::cli {
@@ -46,6 +47,13 @@ AppContext CliEnv::context() const {
   AppContext ctx;
   const auto dir = home();
   lockInstallation(dir);
+  // Under the lock no other command writes here: what a killed one left is found and cleared.
+  static bool swept = false;
+  if (!swept) {
+    swept = true;
+    for (const auto& file : removeAbandonedFiles(dir))
+      fmt::print("{}{}\n", kAbandonedPartRemoved, file.lexically_relative(dir).string());
+  }
   ctx.folders = Folders::under(dir);
   ctx.settings = readSettings(dir);
   ctx.setInfo = readInstallationSetInfo(dir);

@@ -15,6 +15,7 @@
 #include "shell/numbers.h"
 #include "shell/text_util.h"
 #include "data/ichild_d.h"
+#include "shell/fault_point.h"
 
 namespace varnok::reports {
 
@@ -391,6 +392,7 @@ bool TPrintReport::assembleInto(const fs::path& output) {
   std::string author = !tenderMode && window_ ? window_->GetBidderName() : std::string();
   if (author.empty() && app.prjAttri) author = app.prjAttri->CompanyName;
   setDocumentInfo(work, projectName.empty() ? output.stem().string() : projectName, author, documentDate_);
+  faultPoint("rename");
   fs::rename(work, output, ec);
   if (ec) throw VarnokError(fmt::format("无法写入 {}", output.string()));
   env_.ui.progressSetCaption("PDF生成完成");

@@ -1,4 +1,5 @@
 #include "reports/pdf_tools.h"
+#include "shell/fault_point.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -45,6 +46,7 @@ void writeSafely(QPDF& pdf, const fs::path& target, const std::function<void(QPD
     throw PdfToolError(fmt::format("无法写入 PDF 文件 {}：{}", target.string(), e.what()));
   }
   std::error_code ec;
+  faultPoint("rename");
   fs::rename(tmp, target, ec);
   if (ec) {
     fs::remove(tmp, ec);

@@ -34,13 +34,14 @@ class Installation {
   std::filesystem::path work() const { return home_ / "我的工程" / "Temp"; }
 
   // Commands that print forms run Qt offscreen; fontconfig's lifetime caches are no leak.
-  ShellRun cli(const std::string& args) const {
+  // env: assignments for the program's environment ("NAME=value ...").
+  ShellRun cli(const std::string& args, const std::string& env = "") const {
     const std::filesystem::path runtime = home_ / "run";
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     const auto supp = std::filesystem::path(VARNOK_FIXTURES) / "reports" / "lsan.supp";
     return runShell("XDG_RUNTIME_DIR='" + runtime.string() + "' QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=" +
-                    "print_suppressions=0:suppressions='" + supp.string() + "' " + VARNOK_CLI + " --home '" +
+                    "print_suppressions=0:suppressions='" + supp.string() + "' " + env + " " + VARNOK_CLI + " --home '" +
                     home_.path().string() + "' " + args);
   }
   // Runs a command that must succeed.
