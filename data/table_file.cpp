@@ -1,4 +1,5 @@
 #include "data/table_file.h"
+#include "shell/fault_point.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -217,8 +218,10 @@ void syncData(int fd, const std::filesystem::path& file) {
   if (::fdatasync(fd) != 0) throwSystem("写入", file, errno);
 }
 
-void faultPoint(std::string_view stage) {
+// Both the in-process hook of the table tests and the kill points of the crash test.
+void tableFaultPoint(const char* stage) {
   if (auto& hook = TFileIO::faultHookForTesting()) hook(stage);
+  faultPoint(stage);
 }
 
 // Block bytes written at their place in an open file, in chunks.
@@ -243,7 +246,7 @@ class PlacedWriter : public BlockWriter {
     if (buf_.empty()) return;
     pwriteAll(fd_, buf_.data(), buf_.size(), pos_ - static_cast<std::int64_t>(buf_.size()), file_);
     buf_.clear();
-    faultPoint("block");
+    tableFaultPoint("block");
   }
 
  private:
@@ -602,7 +605,7 @@ void TFileIO::updateTables(std::span<const Table> tables, const std::function<vo
       throw TableFileError(fmt::format("写入表文件 {} 时数据块 {} 的大小与预计不符。", pathText(file_), e.name()));
   }
   syncData(fd.get(), file_);
-  faultPoint("switch");
+  tableFaultPoint("switch");
 
   // Header and directory lie in the file's first bytes: one small write switches every table.
   h.entries = std::move(entries);
@@ -610,7 +613,7 @@ void TFileIO::updateTables(std::span<const Table> tables, const std::function<vo
   const std::vector<std::uint8_t> head = headerBytes(h);
   pwriteAll(fd.get(), head.data(), head.size(), 0, file_);
   syncData(fd.get(), file_);
-  faultPoint("switched");
+  tableFaultPoint("switched");
   if (fileSize > end && ::ftruncate(fd.get(), end) != 0) throwSystem("写入", file_, errno);
 }
 
