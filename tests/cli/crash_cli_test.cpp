@@ -79,7 +79,7 @@ TEST(CrashCli, KilledCommandsLeaveEveryFileWholeAndTheNextCommandClearsTheirLeft
       {"save", "save --as '" + package + "'", 18},
       {"pack", "pack '" + inst.work().string() + "' '" + packed + "'", 14},
       {"repair", "--answer yes check --mode 0 --repair", 10},
-      {"import", "import-interface '" + bill.string() + "' --subproject 1 --tender", 10},
+      {"import", "import-interface '" + bill.string() + "' --subproject 1 --tender", 12},
   };
 
   const test::TempDir snapshot;
@@ -88,6 +88,7 @@ TEST(CrashCli, KilledCommandsLeaveEveryFileWholeAndTheNextCommandClearsTheirLeft
   const fs::path trace = snapshot.path().parent_path() / (snapshot.path().filename().string() + ".trace");
   std::mt19937 pick(20261214);
   int killed = 0;
+  std::size_t spare = 0;  // kills a command with fewer points than its share passes on to the next
   for (const auto& s : scenarios) {
     SCOPED_TRACE(s.name);
     // Two runs to the end: the command's points, and its new files (those that differ between
@@ -106,7 +107,9 @@ TEST(CrashCli, KilledCommandsLeaveEveryFileWholeAndTheNextCommandClearsTheirLeft
     std::vector<int> chosen(static_cast<std::size_t>(points));
     for (int i = 0; i < points; ++i) chosen[static_cast<std::size_t>(i)] = i + 1;
     std::shuffle(chosen.begin(), chosen.end(), pick);
-    chosen.resize(std::min<std::size_t>(chosen.size(), static_cast<std::size_t>(s.kills)));
+    const std::size_t share = static_cast<std::size_t>(s.kills) + spare;
+    chosen.resize(std::min(chosen.size(), share));
+    spare = share - chosen.size();
     std::sort(chosen.begin(), chosen.end());
 
     for (int n : chosen) {
