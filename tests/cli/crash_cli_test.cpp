@@ -76,10 +76,11 @@ TEST(CrashCli, KilledCommandsLeaveEveryFileWholeAndTheNextCommandClearsTheirLeft
   inst.ok("set-basic-info JBXX_ZB_ZBR 青龙河管理处");
 
   const Scenario scenarios[] = {
-      {"save", "save --as '" + package + "'", 18},
-      {"pack", "pack '" + inst.work().string() + "' '" + packed + "'", 14},
+      // Commands with few points first, so that their unused kills go to the save and the pack.
       {"repair", "--answer yes check --mode 0 --repair", 10},
       {"import", "import-interface '" + bill.string() + "' --subproject 1 --tender", 12},
+      {"save", "save --as '" + package + "'", 18},
+      {"pack", "pack '" + inst.work().string() + "' '" + packed + "'", 14},
   };
 
   const test::TempDir snapshot;
