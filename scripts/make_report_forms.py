@@ -244,7 +244,7 @@ def resource_cols(price_title, price_field, extra=()):
     # The unit goes on its own line so that a narrow price column never breaks inside a word.
     if "\n" not in price_title:
         price_title = price_title.replace("（", "\n（", 1)
-    # Further columns take their room from the name and the specification, never from the figures.
+    # Further columns take their room from the name and the characteristics, never from the figures.
     narrow = 25 * len(extra)
     cols = [Col("序号", 40, field("序号"), "haCenter"), Col("编码", 70, field("编码"), "haCenter"),
             Col("材料名称", 130 - narrow, field("材料名称")), Col("型号规格", 100 - narrow, field("型号规格")),

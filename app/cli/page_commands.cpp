@@ -101,35 +101,35 @@ const RegisterCommands kPageCommands([](CLI::App& app, CliEnv& env) {
   });
 
   // specialty
-  auto* spec = app.add_subcommand("specialty", "the other-specialty items (bid mode): list, add a PDF, type into an "
+  auto* specialty = app.add_subcommand("specialty", "the other-specialty items (bid mode): list, add a PDF, type into an "
                                                "item, remove an item with its PDF");
-  auto* specAction = &env.keep();
-  static std::vector<std::string> specArgs;
-  auto* specJson = &env.keepFlag();
-  spec->add_option("ACTION", *specAction, "list, add FILE.pdf, set ROW COLUMN VALUE, remove ROW")
+  auto* specialtyAction = &env.keep();
+  static std::vector<std::string> specialtyArgs;
+  auto* specialtyJson = &env.keepFlag();
+  specialty->add_option("ACTION", *specialtyAction, "list, add FILE.pdf, set ROW COLUMN VALUE, remove ROW")
       ->required()
       ->check(CLI::IsMember({"list", "add", "set", "remove"}));
-  spec->add_option("ARGS", specArgs, "the action's arguments");
-  spec->add_flag("--json", *specJson, "list as JSON: {grid, columns, rows}");
-  spec->callback([&env, specAction, specJson] {
-    const std::string& action = *specAction;
+  specialty->add_option("ARGS", specialtyArgs, "the action's arguments");
+  specialty->add_flag("--json", *specialtyJson, "list as JSON: {grid, columns, rows}");
+  specialty->callback([&env, specialtyAction, specialtyJson] {
+    const std::string& action = *specialtyAction;
     const std::size_t wanted = action == "list" ? 0 : action == "set" ? 3 : 1;
-    if (specArgs.size() != wanted)
+    if (specialtyArgs.size() != wanted)
       throw VarnokError(fmt::format("specialty {} 需要 {} 个参数。", action, wanted));
-    AnsweringUi ui(env.ui(), {action == "add" ? fs::absolute(specArgs[0]).string() : "", "", ""});
+    AnsweringUi ui(env.ui(), {action == "add" ? fs::absolute(specialtyArgs[0]).string() : "", "", ""});
     AppContext ctx = env.context();
     auto w = resume(ctx, ui, cliHooks(ui));
     if (action == "add" && w->tender()) throw VarnokError(fmt::format("招标状态不能导入{}。", kSpecialtyCaption));
     GridModel& g = specialtyGrid(*w);
-    if (action == "list") return printGrid(g, *specJson);
-    if (action == "set") return typeIntoCell(*w, ctx, g, kSpecialtyCaption, specArgs[0], specArgs[1], specArgs[2]);
+    if (action == "list") return printGrid(g, *specialtyJson);
+    if (action == "set") return typeIntoCell(*w, ctx, g, kSpecialtyCaption, specialtyArgs[0], specialtyArgs[1], specialtyArgs[2]);
     const int before = g.rowCount();
     if (action == "add") {
       importSpecialtyPdf(*w);
       if (!ui.showed("导入成功!")) throw VarnokError(fmt::format("{}未导入。", kSpecialtyCaption));
     } else {
-      g.setFocusedRow(rowNumber(specArgs[0], g) - 1);
-      if (!deleteSpecialtyPdf(*w)) throw VarnokError(fmt::format("第 {} 行未删除。", specArgs[0]));
+      g.setFocusedRow(rowNumber(specialtyArgs[0], g) - 1);
+      if (!deleteSpecialtyPdf(*w)) throw VarnokError(fmt::format("第 {} 行未删除。", specialtyArgs[0]));
     }
     keep(*w, ctx);
     fmt::print("{} 行数: {} → {}\n", kSpecialtyCaption, before, g.rowCount());
