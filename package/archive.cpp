@@ -1,5 +1,5 @@
 #include "package/archive.h"
-#include "shell/fault_point.h"
+#include "package/extracted_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,46 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The entry goes to a temporary file beside its target and is renamed over it: an existing file
-// (or a link planted in its place) is replaced, never written through.
 void extractEntry(const ZipReader& reader, int index, const fs::path& file, const std::string& password,
                   const ZipProgressFn& progress) {
   const ZipEntryInfo& e = reader.entries()[static_cast<std::size_t>(index)];
-  fs::path temp = file;
-  temp += fmt::format(".{}.part", ::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw ZipError(ZipError::Kind::Io, fmt::format("无法创建文件{}：{}", file.string(), std::strerror(errno)));
-  try {
-    reader.read(index, password, [&](const char* d, std::size_t n) {
-      while (n > 0) {
-        const ssize_t put = ::write(fd, d, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) throw ZipError(ZipError::Kind::Io, fmt::format("无法写入文件{}：{}", file.string(), std::strerror(errno)));
-        d += put;
-        n -= static_cast<std::size_t>(put);
-      }
-    }, progress);
-    mode_t mode = 0644;
-    if (const auto m = e.unixMode(); m != 0) mode = static_cast<mode_t>(m & 0777);
-    if (e.readOnly()) mode &= static_cast<mode_t>(~0222);
-    ::fchmod(fd, mode | 0400);
-    const struct timespec times[2] = {{static_cast<time_t>(fromDosTime(e.dosTime)), 0},
-                                      {static_cast<time_t>(fromDosTime(e.dosTime)), 0}};
-    ::futimens(fd, times);
-    if (::close(fd) != 0) throw ZipError(ZipError::Kind::Io, fmt::format("无法写入文件{}", file.string()));
-  } catch (...) {
-    ::close(fd);
-    std::error_code ec;
-    fs::remove(temp, ec);
-    throw;
-  }
-  std::error_code ec;
-  faultPoint("rename");
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw ZipError(ZipError::Kind::Io, fmt::format("无法写入文件{}", file.string()));
-  }
+  ExtractedFile out(file, 0600);
+  reader.read(index, password, [&](const char* d, std::size_t n) { out.write(d, n); }, progress);
+  mode_t mode = 0644;
+  if (const auto m = e.unixMode(); m != 0) mode = static_cast<mode_t>(m & 0777);
+  if (e.readOnly()) mode &= static_cast<mode_t>(~0222);
+  ::fchmod(out.fd(), mode | 0400);
+  const struct timespec times[2] = {{static_cast<time_t>(fromDosTime(e.dosTime)), 0},
+                                    {static_cast<time_t>(fromDosTime(e.dosTime)), 0}};
+  ::futimens(out.fd(), times);
+  out.commit();
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include <memory>
 
+#include "package/extracted_file.h"
 #include "package/zip_reader.h"
 #include "shell/encoding.h"
-#include "shell/fault_point.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -29,44 +29,21 @@ class Failure : public std::runtime_error {
 };
 
 void writeEntry(archive* a, const fs::path& file) {
-  fs::path temp = file;
-  temp += fmt::format(".{}.part", ::getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) throw Failure(fmt::format("无法创建文件{}", file.string()));
-  try {
-    const void* block;
-    size_t size;
-    la_int64_t offset;
-    la_int64_t written = 0;
-    for (;;) {
-      const int rc = archive_read_data_block(a, &block, &size, &offset);
-      if (rc == ARCHIVE_EOF) break;
-      if (rc < ARCHIVE_WARN) throw Failure(archive_error_string(a) ? archive_error_string(a) : "数据损坏");
-      // Sparse entries leave holes between blocks.
-      if (offset != written && ::lseek(fd, offset, SEEK_SET) < 0) throw Failure("无法写入文件");
-      const char* p = static_cast<const char*>(block);
-      for (size_t left = size; left > 0;) {
-        const ssize_t put = ::write(fd, p, left);
-        if (put <= 0) throw Failure(fmt::format("无法写入文件{}", file.string()));
-        p += put;
-        left -= static_cast<size_t>(put);
-      }
-      written = offset + static_cast<la_int64_t>(size);
-    }
-    if (::ftruncate(fd, written) != 0 || ::close(fd) != 0) throw Failure(fmt::format("无法写入文件{}", file.string()));
-  } catch (...) {
-    ::close(fd);
-    std::error_code ec;
-    fs::remove(temp, ec);
-    throw;
+  ExtractedFile out(file, 0644);
+  const void* block;
+  size_t size;
+  la_int64_t offset;
+  la_int64_t written = 0;
+  for (;;) {
+    const int rc = archive_read_data_block(a, &block, &size, &offset);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc < ARCHIVE_WARN) throw Failure(archive_error_string(a) ? archive_error_string(a) : "数据损坏");
+    if (offset != written) out.seek(offset);
+    out.write(static_cast<const char*>(block), size);
+    written = offset + static_cast<la_int64_t>(size);
   }
-  std::error_code ec;
-  faultPoint("rename");
-  fs::rename(temp, file, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw Failure(fmt::format("无法写入文件{}", file.string()));
-  }
+  if (::ftruncate(out.fd(), written) != 0) throw Failure(fmt::format("无法写入文件{}", file.string()));
+  out.commit();
 }
 
 // libarchive converts names through the thread's character set; a UTF-8 one keeps Chinese names

@@ -32,24 +32,11 @@ bool isBill(const TDataItem& item) { return item.getText(fbfx::Type) == "8"; }
 
 // A priced bid project of 25 building bills in two sections, each bill with two norms.
 void makeBid(const fs::path& folder) {
-  const auto xml = folder / kProjectXmlName;
-  ensureProjectXml(xml);
-  writeSubProjectList(xml, {{"{8E5D3B1A-0000-4000-8000-000000000001}", kBillGuid, "一号单项", "a.dat"}});
-  TVnDataBase db(folder / "a.dat");
-  const double total = sample::fillSubProject(db, 25);
-  TDataItem& bidder = db.basicInfo().item(db.basicInfo().add());
-  bidder.setText(jbxx::Variable, "JBXX_TB_TBR");
-  bidder.setText(jbxx::Content, "某水电建设公司");
-  db.saveAll();
-  TVnXmlDataBase project(xml);
-  auto& info = project.basicInfo();
-  TDataItem& name = info.item(info.add());
-  name.setText(jbxx::Name, "工程名称");
-  name.setText(jbxx::Content, "河堤加固工程");
-  TDataItem& declared = info.item(info.add());
-  declared.setText(jbxx::Variable, "YSST_GCHZ_HJ");
-  declared.setText(jbxx::Content, formatGeneral(total));
-  project.saveAll();
+  sample::writeProjectFolder(folder, "河堤加固工程", 25, {}, kBillGuid, [](TVnDataBase& db) {
+    TDataItem& bidder = db.basicInfo().item(db.basicInfo().add());
+    bidder.setText(jbxx::Variable, "JBXX_TB_TBR");
+    bidder.setText(jbxx::Content, "某水电建设公司");
+  });
 }
 
 // The addendum's tender bill: the bid's bill without prices or norms, with one change of each kind.

@@ -26,23 +26,8 @@ bool contains(const std::string& s, const std::string& part) { return s.find(par
 struct ProjectFolder {
   test::TempDir dir;
   double total = 0;
-  explicit ProjectFolder(sample::Faults faults = {.billTotal = true}) {
-    const auto xml = dir / "ATemp.xml";
-    ensureProjectXml(xml);
-    writeSubProjectList(xml, {{"{8E5D3B1A-0000-4000-8000-000000000001}", "", "一号单项", "a.dat"}});
-    TVnXmlDataBase project(xml);
-    TVnDataBase db(dir / "a.dat");
-    total = sample::fillSubProject(db, 20, faults);
-    db.saveAll();
-    auto& info = project.basicInfo();
-    TDataItem& name = info.item(info.add());
-    name.setText(jbxx::Name, "工程名称");
-    name.setText(jbxx::Content, "示例水闸工程");
-    TDataItem& declared = info.item(info.add());
-    declared.setText(jbxx::Variable, "YSST_GCHZ_HJ");
-    declared.setText(jbxx::Content, formatGeneral(total));
-    project.saveAll();
-  }
+  explicit ProjectFolder(sample::Faults faults = {.billTotal = true})
+      : total(sample::writeProjectFolder(dir.path(), "示例水闸工程", 20, faults)) {}
 };
 
 TEST(CheckCommand, FindsRepairsAndPrintsAsJson) {

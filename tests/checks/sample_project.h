@@ -5,8 +5,11 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 
+#include "data/project_xml.h"
 #include "data/records.h"
 #include "data/vn_database.h"
 #include "shell/numbers.h"
@@ -196,6 +199,31 @@ inline double fillSubProject(TVnDataBase& db, int buildingBills, const Faults& f
   info.setText(jbxx::Name, "投标总价");
   info.setText(jbxx::Variable, "YSST_GCHZ_HJ");
   info.setText(jbxx::Content, formatGeneral(total));
+  return total;
+}
+
+// A working folder of one sub-project ("a.dat", 一号单项) filled as above, the project named
+// projectName and declaring the sub-project's total; more adds to the sub-project before it is
+// saved. Returns the total.
+inline double writeProjectFolder(const std::filesystem::path& folder, const std::string& projectName,
+                                 int buildingBills, const Faults& faults = {}, const std::string& billGuid = "",
+                                 const std::function<void(TVnDataBase&)>& more = {}) {
+  const auto xml = folder / kProjectXmlName;
+  ensureProjectXml(xml);
+  writeSubProjectList(xml, {{"{8E5D3B1A-0000-4000-8000-000000000001}", billGuid, "一号单项", "a.dat"}});
+  TVnDataBase db(folder / "a.dat");
+  const double total = fillSubProject(db, buildingBills, faults);
+  if (more) more(db);
+  db.saveAll();
+  TVnXmlDataBase project(xml);
+  auto& info = project.basicInfo();
+  TDataItem& name = info.item(info.add());
+  name.setText(jbxx::Name, "工程名称");
+  name.setText(jbxx::Content, projectName);
+  TDataItem& declared = info.item(info.add());
+  declared.setText(jbxx::Variable, "YSST_GCHZ_HJ");
+  declared.setText(jbxx::Content, formatGeneral(total));
+  project.saveAll();
   return total;
 }
 
