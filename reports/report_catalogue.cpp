@@ -8,6 +8,7 @@
 #include "data/records.h"
 #include "shell/guid.h"
 #include "shell/numbers.h"
+#include "shell/text_util.h"
 #include "data/ichild_d.h"
 
 namespace varnok::reports {
@@ -678,9 +679,12 @@ void TJZGCReport::fillRows() {
     const std::string type = it.getText(fbfx::Type);
     const auto n = typeNumber(type);
     const bool numeric = n && *n >= 1 && *n <= 9;
-    if (!numeric && type != "部" && type != "清" && type != "暂" && type != "费") continue;
+    // A norm fee with a technical term is a line of the tender bill (the tender import keeps it and
+    // a bid import leaves it in place), so the printed bill must show it like the bidders' data does.
+    const bool termNormFee = n && *n == 11 && !trimmed(it.rawText(fbfx::TechnicalTerm)).empty();
+    if (!numeric && !termNormFee && type != "部" && type != "清" && type != "暂" && type != "费") continue;
     const int r = writeMainRow(t, it, i, rowKindLabel(type));
-    if (ownType && numeric) t.set(r, "类型", static_cast<double>(*n));
+    if (ownType && n) t.set(r, "类型", static_cast<double>(*n));
   }
 }
 

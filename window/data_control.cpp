@@ -204,6 +204,7 @@ void TDataControl::setUpNewRow(int row) {
   auto& g = *grid_;
   if (validPosition(uidPos_)) g.setCell(row, uidPos_, guidToString(newGuid()));
   if (validPosition(flagLockPos_)) g.setCell(row, flagLockPos_, std::to_string(newRowEditRight(mode_)));
+  rowAdded(row);
   g.clearSelection();
   g.setSelected(row, true);
   g.setFocusedRow(row);
@@ -340,6 +341,13 @@ void TFBFXDataControl::rowSaved(int row, TDataItem& item) {
     bill.normContents().assign(holder->normContents());
     bill.feeLines().assign(holder->feeLines());
   }
+}
+
+void TFBFXDataControl::rowAdded(int row) {
+  // A row without a kind is left out of the printed bill, skipped by the checks and dropped by a
+  // bid import; the 类别 column is hidden in tender mode, so the row starts as a bill item (清).
+  const int type = fieldPosition("类别");
+  if (type >= 0 && type < requireGrid().columnCount()) requireGrid().setCell(row, type, "8");
 }
 
 TZMRecord* TFBFXDataControl::focusedHolder() {

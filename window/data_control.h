@@ -52,6 +52,8 @@ class TDataControl {
   virtual void rowSaved(int /*row*/, TDataItem& /*item*/) {}
   // Runs after a row command changed the rows.
   virtual void rowsChanged() {}
+  // Fills the cells of a row the user just added beyond its UID and edit right.
+  virtual void rowAdded(int /*row*/) {}
   GridModel& requireGrid() const;
 
  private:
@@ -133,6 +135,7 @@ class TFBFXDataControl : public TDataControl {
  protected:
   void rowLoaded(int row, const TDataItem& item) override;
   void rowSaved(int row, TDataItem& item) override;
+  void rowAdded(int row) override;
 
  private:
   void focusChanged(int row);

@@ -1,6 +1,9 @@
 #include "app/gui/frame_views.h"
 
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "app/gui/main_window.h"
 #include "app/gui/project_window_host.h"
@@ -46,6 +49,10 @@ void FrameViews::showChecks(TCheckWindowModel& model) {
       if (auto* view = owner_.projectView()) {
         showCoreFocusOf(view);
         owner_.activateWindow();
+        // Once the grid has scrolled to the row, the check window steps aside if it covers it.
+        QTimer::singleShot(0, checks_, [this] {
+          if (auto* shown = owner_.projectView()) keepClearOf(focusedRowOf(shown));
+        });
       }
     };
     hooks.afterRepair = [this] {
@@ -53,12 +60,34 @@ void FrameViews::showChecks(TCheckWindowModel& model) {
     };
     hooks.preview = [this, &model] { previewCheckReport(model); };
     checks_ = new checks::ui::CheckWindow(model, ui_, std::move(hooks), &owner_);
+    placeChecksOverTheMainWindow();
   } else {
     checks_->refresh();
   }
   checks_->show();
   checks_->raise();
   checks_->activateWindow();
+}
+
+void FrameViews::placeChecksOverTheMainWindow() {
+  // Over the lower right of the main window, where the tree and the grid's first rows stay in sight.
+  const QRect main = owner_.geometry();
+  const QRect area = owner_.screen()->availableGeometry();
+  const QSize size = checks_->size().boundedTo(area.size());
+  QRect place(QPoint(main.right() - size.width() - 16, main.bottom() - size.height() - 16), size);
+  place.moveTopLeft(QPoint(std::clamp(place.left(), area.left(), std::max(area.left(), area.right() - size.width())),
+                           std::clamp(place.top(), area.top(), std::max(area.top(), area.bottom() - size.height()))));
+  checks_->setGeometry(place);
+}
+
+void FrameViews::keepClearOf(const QRect& row) {
+  if (!checks_ || !checks_->isVisible() || row.isEmpty()) return;
+  const QRect frame = checks_->frameGeometry(), inner = checks_->geometry();
+  const QRect placed = checks::ui::placeClearOf(frame, row, checks_->screen()->availableGeometry());
+  if (placed == frame) return;
+  // From the frame (title bar included) back to the window's own rectangle.
+  checks_->setGeometry(placed.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                       inner.right() - frame.right(), inner.bottom() - frame.bottom()));
 }
 
 void FrameViews::projectClosed() {

@@ -50,6 +50,9 @@ class FrameViews : public QObject {
 
  private:
   void previewCheckReport(TCheckWindowModel& model);
+  void placeChecksOverTheMainWindow();
+  // Moves the check window off the located row (global coordinates) when it covers it.
+  void keepClearOf(const QRect& row);
 
   AppContext& ctx_;
   UiPort& ui_;

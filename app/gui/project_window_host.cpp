@@ -19,6 +19,11 @@ void showCoreFocusOf(QWidget* view) {
   if (auto* v = qobject_cast<ProjectWindowView*>(view)) v->showCoreFocus();
 }
 
+QRect focusedRowOf(QWidget* view) {
+  auto* v = qobject_cast<ProjectWindowView*>(view);
+  return v ? v->focusedRowOnScreen() : QRect();
+}
+
 void followModifiedMark(QWidget* view, QWidget* window) {
   auto* v = qobject_cast<ProjectWindowView*>(view);
   if (!v || !window) return;

@@ -15,6 +15,8 @@ void reloadProjectWindowView(QWidget* view);
 void postPendingEditOf(QWidget* view);
 // After the core moved the focus itself (locating a row): the view shows the node, page and row.
 void showCoreFocusOf(QWidget* view);
+// The focused grid row on the screen (global coordinates); empty when none is in sight.
+QRect focusedRowOf(QWidget* view);
 // The modified mark: the view's changes show on the window (its title's "[*]").
 void followModifiedMark(QWidget* view, QWidget* window);
 void markProjectViewSaved(QWidget* view);

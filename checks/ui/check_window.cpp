@@ -311,4 +311,23 @@ void CheckWindow::closeEvent(QCloseEvent* event) {
   else QWidget::closeEvent(event);
 }
 
+QRect placeClearOf(const QRect& frame, const QRect& keep, const QRect& area) {
+  if (!keep.isValid() || !frame.intersects(keep)) return frame;
+  const int below = area.bottom() - keep.bottom();
+  const int above = keep.top() - area.top();
+  QRect out = frame;
+  if (below >= frame.height()) {
+    out.moveTop(keep.bottom() + 1);
+  } else if (above >= frame.height()) {
+    out.moveBottom(keep.top() - 1);
+  } else if (below >= above) {
+    out.setTop(keep.bottom() + 1);
+    out.setBottom(area.bottom());
+  } else {
+    out.setTop(area.top());
+    out.setBottom(keep.top() - 1);
+  }
+  return out;
+}
+
 }  // namespace varnok::checks::ui

@@ -2,6 +2,7 @@
 // The check window (计算性检查 / 规范性检查): the rule list with its statuses, the findings tree,
 // jumping to a finding's row, repair, grade and summary. It shows the check window model and
 // forwards the user's actions to it.
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,11 @@ struct CheckWindowHooks {
   std::function<void()> afterRepair;  // the project window re-reads its grids
   std::function<void()> preview;      // the check report of the last run
 };
+
+// Where a window whose frame is `frame` goes so that it leaves `keep` (the located row) in sight,
+// inside `area`: unchanged when it does not cover the row, else below the row when its whole height
+// fits there, else above it, else on the larger side, shortened to fit.
+QRect placeClearOf(const QRect& frame, const QRect& keep, const QRect& area);
 
 class CheckWindow : public QWidget {
   Q_OBJECT

@@ -174,14 +174,19 @@ TEST_F(Catalogue, ItemReportsLeaveNormsOutAndLabelTheRest) {
   item(TableId::JZGC, "10", "定额");
   item(TableId::JZGC, "清", "文字类别");
   item(TableId::JZGC, "X", "不打印");
+  item(TableId::JZGC, "11", "定额取费");
+  // A norm fee with a technical term is a line of the tender bill; a blank term is no term.
+  item(TableId::JZGC, "11", "安全文明施工费").setText(fbfx::TechnicalTerm, "AQ-1");
+  item(TableId::JZGC, "11", "空条款").setText(fbfx::TechnicalTerm, "  ");
   const DataTable& t = table(build("JZGC"), "Dataset");
-  ASSERT_EQ(t.rowCount(), 4);
-  const std::vector<std::string> labels = {"根", "部", "清", "清"};
-  const std::vector<double> ids = {0, 1, 2, 4};
-  for (int r = 0; r < 4; ++r) {
+  ASSERT_EQ(t.rowCount(), 5);
+  const std::vector<std::string> labels = {"根", "部", "清", "清", "定费"};
+  const std::vector<double> ids = {0, 1, 2, 4, 7};
+  for (int r = 0; r < 5; ++r) {
     EXPECT_EQ(text(t, r, "类别"), labels[static_cast<size_t>(r)]);
     EXPECT_EQ(number(t, r, "ID"), ids[static_cast<size_t>(r)]);
   }
+  EXPECT_EQ(text(t, 4, "名称"), "安全文明施工费");
   EXPECT_EQ(number(t, 2, "类型"), 8);
   EXPECT_EQ(text(t, 3, "类型"), "");  // a text Type has no number
 
@@ -194,10 +199,10 @@ TEST_F(Catalogue, ItemReportsLeaveNormsOutAndLabelTheRest) {
 
   // The composition report shows every row; IDs continue across tables.
   const DataTable& all = table(build("GCLQD"), "Dataset");
-  ASSERT_EQ(all.rowCount(), 7);
+  ASSERT_EQ(all.rowCount(), 10);
   EXPECT_EQ(text(all, 1, "类别"), "2");
   EXPECT_EQ(text(all, 3, "类别"), "定");
-  EXPECT_EQ(number(all, 6, "ID"), 6);
+  EXPECT_EQ(number(all, 9, "ID"), 9);
 }
 
 TEST_F(Catalogue, CompositionTextNamesTheNormsOfABill) {

@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -40,6 +41,7 @@
 #include "window/project_checks.h"
 #include "window/project_session.h"
 #include "window/ui/grid_view.h"
+#include "window/ui/pdf_pane.h"
 #include "window/ui/project_window_view.h"
 
 using namespace varnok;
@@ -287,6 +289,46 @@ class ViewsTest : public QObject {
     QVERIFY(!w.close());
     p.ctx.busy = false;
     QVERIFY(w.close());
+  }
+
+  // A viewer that paged through its document goes with its window: the page signal its view sends
+  // while being torn down must not reach the half-destroyed viewer (it ended the program on close).
+  void anEmbeddedViewerThatPagedIsDestroyedCleanly() {
+    test::TempDir dir;
+    const fs::path pdf = dir / "attachment.pdf";
+    writeSamplePdf(pdf);
+    QPointer<ui::PdfPane> pane = new ui::PdfPane;
+    pane->openDocument(pdf);
+    QCOMPARE(pane->pageCount(), 3);
+    pane->goToPage(2);
+    QCOMPARE(pane->currentPage(), 2);
+    delete pane.data();
+    QVERIFY(pane.isNull());
+  }
+
+  // The check window steps off the row a finding located, on a 1366×768 screen.
+  void checkWindowKeepsTheLocatedRowInSight() {
+    const QRect screen(0, 0, 1366, 768);
+    const QRect window(400, 300, 900, 400);
+    struct Case {
+      int rowTop;
+      QRect expected;
+    };
+    const Case cases[] = {
+        {100, window},                     // not covered: stays where it is
+        {320, QRect(400, 344, 900, 400)},  // room below the row
+        {650, QRect(400, 250, 900, 400)},  // room above only
+        {450, QRect(400, 50, 900, 400)},
+        {360, QRect(400, 384, 900, 384)},  // neither: the larger side, shortened
+        {380, QRect(400, 0, 900, 380)},
+    };
+    for (const auto& c : cases) {
+      const QRect row(230, c.rowTop, 1100, 24);
+      const QRect placed = checks::ui::placeClearOf(window, row, screen);
+      QCOMPARE(placed, c.expected);
+      QVERIFY(screen.contains(placed));
+      QVERIFY(placed == window || !placed.intersects(row));
+    }
   }
 
   void readerSearchesAndPrintsToAFile() {

@@ -413,6 +413,23 @@ TEST(DataControl, AddedBillRowsGetAnEmptyHolder) {
   EXPECT_EQ(s.normGrid->rowCount(), 0);
 }
 
+// The 类别 column is hidden in tender mode: without a kind the row would not print in the bill, the
+// checks would skip it and a bid import would drop it.
+TEST(DataControl, AddedAndInsertedBillRowsAreBillItems) {
+  BillSet s(bundledGridColumns(), true);
+  s.list.add();
+  s.list.item(0).setText(fbfx::Type, "2");
+  s.bill.LoadRows();
+  ASSERT_FALSE(s.grid->column(s.bill.fieldPosition("类别")).visible);
+  s.bill.AddRow();
+  s.grid->setFocusedRow(0);
+  s.bill.InsertRow();
+  s.bill.SaveRows();
+  ASSERT_EQ(s.list.count(), 3);
+  const std::vector<std::string> types = {"8", "2", "8"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(s.list.item(i).getText(fbfx::Type), types[static_cast<size_t>(i)]) << i;
+}
+
 TEST(DataControl, EmptyingTheBillGridLeavesTheSubGridsOnNothing) {
   BillSet s(bundledGridColumns());
   s.list.add();

@@ -39,6 +39,11 @@ PdfPane::PdfPane(QWidget* parent)
   updatePages();
 }
 
+PdfPane::~PdfPane() {
+  // The view, a child, goes after this object and tells of its page on the way.
+  disconnect(view_->pageNavigator(), nullptr, this, nullptr);
+}
+
 void PdfPane::closeDocument() {
   document_->close();
   updatePages();

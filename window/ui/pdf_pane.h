@@ -16,6 +16,7 @@ class PdfPane : public QWidget, public AttachmentViewer {
   Q_OBJECT
  public:
   explicit PdfPane(QWidget* parent = nullptr);
+  ~PdfPane() override;
 
   void closeDocument() override;
   // Raises VarnokError when the file is no readable PDF.

@@ -615,6 +615,17 @@ void ProjectWindowView::showCoreFocus() {
   emit focusChanged();
 }
 
+QRect ProjectWindowView::focusedRowOnScreen() const {
+  const GridModel* g = child_.focusedGrid();
+  auto* v = g ? gridView(g->name()) : nullptr;
+  if (!v || !v->isVisible() || !v->currentIndex().isValid()) return {};
+  const QRect cell = v->visualRect(v->currentIndex());
+  const QRect row(0, cell.top(), v->viewport()->width(), cell.height());
+  const QRect seen = row.intersected(v->viewport()->rect());
+  if (seen.isEmpty()) return {};
+  return QRect(v->viewport()->mapToGlobal(seen.topLeft()), seen.size());
+}
+
 void ProjectWindowView::postPendingEdit() {
   for (auto& [name, view] : d_->views) view->commitOpenEditor();
   for (auto& [name, editor] : d_->editors) editor->storeIntoCore();

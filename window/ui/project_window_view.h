@@ -27,6 +27,8 @@ class ProjectWindowView : public QWidget {
   void reloadFromCore();
   // Shows the node, pages and row the core focused behind the view (a check finding's row).
   void showCoreFocus();
+  // The focused grid row as the screen shows it (global coordinates); empty when none is in sight.
+  QRect focusedRowOnScreen() const;
   // Writes an open cell editor's text into its grid (the session hook postPendingEdit).
   void postPendingEdit();
 
