@@ -1,15 +1,21 @@
 // The bid document of a project with three sub-projects of 20,000 item rows each: the reports
 // rendered one by one against the assembly of the same reports into one PDF, the assembly at twice
 // the rows, the whole generation against the assembly and the archive alone, and the preflight of
-// the document against opening its package. Prints the ratios; all measured in one run.
+// the document against opening its package. Each measure is repeated (second argument, default 3)
+// in one run; the ratios are of the best times, printed with their spread and in processor seconds.
+#include <sys/resource.h>
+
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/records.h"
 #include "package/document_build.h"
@@ -33,9 +39,26 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Processor seconds of this process and the children it waited for (pdftotext): unlike the
+// clock, hardly moved by the other work of a shared machine.
+double processorSeconds() {
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    ::getrusage(who, &u);
+    total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
+double lastProcessorSeconds = 0;  // of the last call of seconds()
+
 double seconds(const std::function<void()>& f) {
+  const double c0 = processorSeconds();
   const auto t0 = Clock::now();
   f();
+  lastProcessorSeconds = processorSeconds() - c0;
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -169,22 +192,56 @@ struct BidProject {
   }
 };
 
+// The times of one measure over the repetitions, by the clock and in processor seconds: the best
+// is what the machine can do, the worst shows how much the other work on it disturbed the run.
+struct Times {
+  std::vector<double> runs, processor;
+  // Records one run: its clock seconds and the processor seconds seconds() saw.
+  void add(double wall, double cpu) {
+    runs.push_back(wall);
+    processor.push_back(cpu);
+  }
+  void add(double wall) { add(wall, lastProcessorSeconds); }
+  static double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+  static double worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
+  std::string text() const {
+    return fmt::format("best {:.2f} s, worst {:.2f} s (+{:.0f}%); processor best {:.2f} s", best(runs), worst(runs),
+                       100 * (worst(runs) / best(runs) - 1), best(processor));
+  }
+};
+
+// A ratio of the best times, with the range of the ratios measured side by side in each
+// repetition, and the same ratio in processor seconds.
+void printRatio(const char* what, const Times& top, const Times& bottom, double target) {
+  std::vector<double> each;
+  for (std::size_t i = 0; i < top.runs.size() && i < bottom.runs.size(); ++i) each.push_back(top.runs[i] / bottom.runs[i]);
+  const double ratio = Times::best(top.runs) / Times::best(bottom.runs);
+  const double cpu = Times::best(top.processor) / std::max(1e-9, Times::best(bottom.processor));
+  fmt::print("  {}: {:.3f} (target at most {}: {}), per repetition {:.3f}–{:.3f}; in processor seconds {:.3f}\n", what,
+             ratio, target, ratio <= target ? "met" : "NOT met", Times::best(each), Times::worst(each), cpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   reports::render::ensureGuiApplication();
   // 20,000 item rows a sub-project: each bill brings two norms, every 20 bills a section.
   const int bills = argc > 1 ? std::atoi(argv[1]) : 6540;
+  const int repetitions = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
   BidProject a(bills);
   {
     BidProject warm(40);  // fonts and templates loaded once before timing
     warm.assemble();
   }
-  const double separate = a.oneByOne();
-  const double assembly = a.assemble();
-  if (a.assembled.empty()) return fmt::print(stderr, "assembly failed\n"), 1;
-  fmt::print("{} item rows in 3 sub-projects: reports one by one {:.2f} s, assembled {:.2f} s, ratio {:.3f} (target at most 1.15)\n",
-             a.itemRows, separate, assembly, assembly / separate);
+  Times separate, assembly;
+  for (int r = 0; r < repetitions; ++r) {
+    separate.add(a.oneByOne());
+    assembly.add(a.assemble());
+    if (a.assembled.empty()) return fmt::print(stderr, "assembly failed\n"), 1;
+  }
+  fmt::print("{} item rows in 3 sub-projects, {} repetitions\n", a.itemRows, repetitions);
+  fmt::print("reports one by one: {}\nassembled: {}\n", separate.text(), assembly.text());
+  printRatio("assembly ÷ reports one by one", assembly, separate, 1.15);
 
   // The generation: package, assembly, archive (its own preflight is timed below).
   const fs::path document = a.ctx.folders.bidFilesDir / "引水枢纽工程.tbs";
@@ -194,55 +251,65 @@ int main(int argc, char** argv) {
                          const fs::path& d) { return assembleDocument(c, u, w, s, x, d); };
   services.preflight = [](const fs::path&) -> std::optional<PreflightReport> { return std::nullopt; };
   GenerationOutcome outcome;
-  const double generation = seconds([&] { outcome = generateDocument(a.ctx, a.ui, *a.w, services); });
-  if (!outcome.produced) return fmt::print(stderr, "generation failed: {}\n", outcome.failure), 1;
-  // The same two steps alone: the assembly and the archive of the package and that PDF.
-  double alone = a.assemble();
-  DocumentBuild build;
-  build.exeDir = a.ctx.folders.exeDir;
-  build.projectDir = a.ctx.folders.projectDir;
-  build.workDir = a.ctx.folders.workDir;
-  build.projectName = a.w->attributes().ProjectName;
-  build.companyName = a.w->attributes().CompanyName;
-  build.package = outcome.package;
-  build.document = a.ctx.folders.bidFilesDir / "单独.tbs";
-  build.pdf = a.assembled;
-  build.password = documentPassword(a.ctx.folders.exeDir);
-  DocumentBuildResult archived;
-  alone += seconds([&] { archived = buildDocument(build); });
-  if (!archived.ok) return fmt::print(stderr, "archive failed: {}\n", archived.message), 1;
-  // The one step the generation adds: the project saved and packed into the package beside it.
-  const double saving = seconds([&] { a.w->saveWorkingFolder(); });
-  fmt::print("generation {:.2f} s, assembly and archive alone {:.2f} s, ratio {:.3f} (target at most 1.10); "
-             "saving the package alone {:.2f} s\n",
-             generation, alone, generation / alone, saving);
+  Times generation, alone, saving;
+  for (int r = 0; r < repetitions; ++r) {
+    generation.add(seconds([&] { outcome = generateDocument(a.ctx, a.ui, *a.w, services); }));
+    if (!outcome.produced) return fmt::print(stderr, "generation failed: {}\n", outcome.failure), 1;
+    // The same two steps alone: the assembly and the archive of the package and that PDF.
+    double both = a.assemble();
+    double bothProcessor = lastProcessorSeconds;
+    DocumentBuild build;
+    build.exeDir = a.ctx.folders.exeDir;
+    build.projectDir = a.ctx.folders.projectDir;
+    build.workDir = a.ctx.folders.workDir;
+    build.projectName = a.w->attributes().ProjectName;
+    build.companyName = a.w->attributes().CompanyName;
+    build.package = outcome.package;
+    build.document = a.ctx.folders.bidFilesDir / "单独.tbs";
+    build.pdf = a.assembled;
+    build.password = documentPassword(a.ctx.folders.exeDir);
+    DocumentBuildResult archived;
+    both += seconds([&] { archived = buildDocument(build); });
+    bothProcessor += lastProcessorSeconds;
+    if (!archived.ok) return fmt::print(stderr, "archive failed: {}\n", archived.message), 1;
+    alone.add(both, bothProcessor);
+    // The one step the generation adds: the project saved and packed into the package beside it.
+    saving.add(seconds([&] { a.w->saveWorkingFolder(); }));
+  }
+  fmt::print("generation: {}\nassembly and archive alone: {}\nsaving the package alone: {}\n", generation.text(),
+             alone.text(), saving.text());
+  printRatio("generation ÷ (assembly + archive)", generation, alone, 1.10);
 
   // Preflight of the document against opening its package as the program opens a project.
-  PreflightReport report;
-  const double preflight = seconds([&] { report = preflightDocument(a.ctx, outcome.document); });
-  // Where the preflight's time goes: the points without the checks, and the PDF's text alone.
-  PreflightOptions noChecks;
-  noChecks.runChecks = false;
-  const double withoutChecks = seconds([&] { preflightDocument(a.ctx, outcome.document, noChecks); });
-  const double pdfText = seconds([&] { pdfTextOf(fs::exists(outcome.pdf) ? outcome.pdf : a.assembled); });
   const fs::path package = outcome.package;
   const TPrjAttri attributes = a.w->attributes();
-  a.w->close();
-  a.w.reset();
-  const double opening = seconds([&] {
-    if (!unpackPackage(package, a.ctx.folders.workDir, "")) throw std::runtime_error("package not unpacked");
-    a.w = TfrmChild::open(a.ctx, a.ui, {attributes, package.stem().string(), false}, false, {}, {});
-  });
-  fmt::print("preflight {:.2f} s ({}), opening the package {:.2f} s, ratio {:.3f} (target at most 2)\n", preflight,
-             report.passed() ? "passed" : "failed", opening, preflight / opening);
-  fmt::print("  preflight without the checks {:.2f} s (ratio {:.3f}), of which the PDF's text {:.2f} s\n", withoutChecks,
-             withoutChecks / opening, pdfText);
+  PreflightReport report;
+  PreflightOptions noChecks;
+  noChecks.runChecks = false;
+  Times preflight, withoutChecks, pdfText, opening;
+  for (int r = 0; r < repetitions; ++r) {
+    a.w.reset();
+    preflight.add(seconds([&] { report = preflightDocument(a.ctx, outcome.document); }));
+    // Where the preflight's time goes: the points without the checks, and (once) the whole PDF's
+    // text, which it no longer reads.
+    withoutChecks.add(seconds([&] { preflightDocument(a.ctx, outcome.document, noChecks); }));
+    if (r == 0) pdfText.add(seconds([&] { pdfTextOf(fs::exists(outcome.pdf) ? outcome.pdf : a.assembled); }));
+    opening.add(seconds([&] {
+      if (!unpackPackage(package, a.ctx.folders.workDir, "")) throw std::runtime_error("package not unpacked");
+      a.w = TfrmChild::open(a.ctx, a.ui, {attributes, package.stem().string(), false}, false, {}, {});
+    }));
+  }
+  fmt::print("preflight ({}): {}\n  without the checks: {}\n  the whole PDF's text alone: {}\nopening the package: {}\n",
+             report.passed() ? "passed" : "failed", preflight.text(), withoutChecks.text(), pdfText.text(), opening.text());
+  printRatio("preflight ÷ opening the package", preflight, opening, 2);
+  printRatio("preflight without the checks ÷ opening", withoutChecks, opening, 2);
   if (!report.passed()) fmt::print("{}", preflightText(report));
 
   a.w.reset();
   BidProject b(2 * bills);
-  const double doubled = b.assemble();
-  fmt::print("{} item rows: assembled {:.2f} s, doubling the rows takes {:.3f} times as long (target at most 2.2)\n",
-             b.itemRows, doubled, doubled / assembly);
+  Times doubled;
+  for (int r = 0; r < repetitions; ++r) doubled.add(b.assemble());
+  fmt::print("{} item rows assembled: {}\n", b.itemRows, doubled.text());
+  printRatio("doubling the rows", doubled, assembly, 2.2);
   return 0;
 }

@@ -36,6 +36,21 @@ struct BusyGuard {
   ~BusyGuard() { ui.busyClose(); }
 };
 
+// Every table's records, bill items with their fee lines and norm contents: the working copy
+// of a run over tables already loaded.
+void copyTables(const TVnDataBase& from, TVnDataBase& to) {
+  for (const auto& t : tableCatalog()) {
+    to.list(t.id).assign(from.list(t.id));
+    if (t.kind != RecordKind::BillItem) continue;
+    auto& bills = static_cast<TFBFXDataList&>(to.list(t.id));
+    const auto& source = static_cast<const TFBFXDataList&>(from.list(t.id));
+    for (int i = 0; i < bills.count(); ++i) {
+      bills.billItem(i).feeLines().assign(source.billItem(i).feeLines());
+      bills.billItem(i).normContents().assign(source.billItem(i).normContents());
+    }
+  }
+}
+
 bool containsExpression(const std::string& checkType) {
   std::string t(checkType);
   size_t b = t.find_first_not_of(" \t\r\n");
@@ -54,7 +69,6 @@ bool TCheckManger::Run(int mode, const TDataList* basicInfoSource, const Progres
   ui_.processEvents();
   progress_ = progress;
   report(0, 5, "检查初始化...");
-  const RuleLocation rules = ruleLocation(exeDir_, mode, tenderMode_);
 
   ui_.busyStep(1);
   report(0, 4, "检查初始化...");
@@ -84,7 +98,26 @@ bool TCheckManger::Run(int mode, const TDataList* basicInfoSource, const Progres
   database_->loadAllFrom(source);
   ui_.busyStep(1);
   report(0, 0, "检查初始化...");
+  return runRules(mode, window, subProjects);
+}
 
+bool TCheckManger::RunOver(int mode, const TVnDataBase& tables, const TDataList* basicInfo, const ProgressFn& progress,
+                           IChildD* window, const SubProjectList& subProjects) {
+  BusyGuard busy{ui_};
+  progress_ = progress;
+  if (progress_) progress_(0, 0, "检查初始化...");
+  database_ = std::make_unique<TVnDataBase>(workingCopy(), TVnDataBase::InMemory{});
+  copyTables(tables, *database_);
+  if (basicInfo) database_->basicInfo().assign(*basicInfo);
+  return runRules(mode, window, subProjects);
+}
+
+bool TCheckManger::runRules(int mode, IChildD* window, const SubProjectList& subProjects) {
+  const RuleLocation rules = ruleLocation(exeDir_, mode, tenderMode_);
+  const auto report = [this](int position, int maximum, const std::string& text) {
+    if (progress_) progress_(position, maximum, text);
+  };
+  std::error_code ec;
   if (!std::filesystem::is_directory(rules.folder, ec)) {
     ui_.info("缺失[" + rules.folder.string() + "]文件夹", "提示");
     return false;

@@ -52,6 +52,10 @@ class TCheckManger : public ICheckManager {
   TVnDataBase* CheckDatabase() override { return database_.get(); }
   bool Run(int mode, const TDataList* basicInfoSource, const ProgressFn& progress, IChildD* window, int index,
            const SubProjectList& subProjects) override;
+  // The same run over tables already loaded: the working copy is made from them in memory, nothing
+  // is read from disk and nothing written. With basicInfo it is the basic-information run.
+  bool RunOver(int mode, const TVnDataBase& tables, const TDataList* basicInfo, const ProgressFn& progress,
+               IChildD* window, const SubProjectList& subProjects);
   bool Repair(TVnDataBase& target, IChildD* window, const ProgressFn& progress) override;
   void AddResult(const std::string& code, std::unique_ptr<TCheckResult> result) override;
   void RemoveResult(const TCheckResult* result) override;
@@ -62,6 +66,7 @@ class TCheckManger : public ICheckManager {
   std::filesystem::path workingCopy() const { return workDir_ / kWorkingCopyName; }
 
  private:
+  bool runRules(int mode, IChildD* window, const SubProjectList& subProjects);
   void runPass(const std::vector<TCheckConfigItem>& rules, bool expressions, IChildD* window,
                const SubProjectList& subProjects);
 

@@ -95,9 +95,7 @@ void TCheckWindowModel::finish() {
   const auto& entries = store_.entries();
   for (size_t r = 0; r < rules_.size(); ++r) {
     const auto& type = rules_[r].CheckType;
-    // The declared total is a finding of the basic-information run only; every other rule
-    // counts in the sub-project runs only.
-    const bool basic = type == "JBXXTBZZJ";
+    const bool basic = countsInBasicInfoRun(type);
     bool found = false;
     for (size_t e = basic ? 0 : 1; e < entries.size() && !found; ++e) {
       for (const auto& f : entries[e].results)

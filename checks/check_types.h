@@ -41,6 +41,10 @@ struct CheckResultEntry {
 };
 using CheckResultList = std::vector<CheckResultEntry>;
 
+// The declared total bid price is a finding of the basic-information run only; every other rule
+// counts in the sub-project runs only.
+inline bool countsInBasicInfoRun(std::string_view checkType) { return checkType == "JBXXTBZZJ"; }
+
 // Field-for-field duplicates of a findings list.
 CheckResultList duplicateResults(const CheckResultList& list);
 

@@ -1,6 +1,7 @@
 #pragma once
 // PDF files of the report output: page count, merging, outline and watermark stamping.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,49 @@ struct OutlineEntry {
   std::string title;  // UTF-8
   int page = 1;       // 1-based
   std::vector<OutlineEntry> children;
+};
+
+// A PDF joined from others and written once, with its outline and document information: what a
+// merge followed by rewrites for the outline and the information gives, without reading and
+// writing the whole document again for each.
+class JoinedPdf {
+ public:
+  JoinedPdf();
+  ~JoinedPdf();
+  JoinedPdf(const JoinedPdf&) = delete;
+  JoinedPdf& operator=(const JoinedPdf&) = delete;
+  // Appends every page of input; returns how many it had.
+  int append(const std::filesystem::path& input);
+  int pageCount() const;
+  void setOutline(const std::vector<OutlineEntry>& outline);
+  // Title and author (UTF-8) and, when date is given, the dates; the ID is then derived from the
+  // content, so that equal documents are equal files.
+  void setInfo(const std::string& title, const std::string& author, const std::string& date);
+  // Writes output (which may not be one of the inputs) through a temporary file beside it.
+  void write(const std::filesystem::path& output);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// A PDF opened once for several looks at it: its pages, its outline, some of its pages written
+// apart (so that a text extractor need not read the whole document for them).
+class PdfDocument {
+ public:
+  explicit PdfDocument(const std::filesystem::path& file);
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+  int pageCount() const;
+  // Entries whose target is not a page of the document have page 0.
+  std::vector<OutlineEntry> outline() const;
+  // Writes the given pages (1-based, each at most once, in the order given) into output.
+  void writePages(const std::vector<int>& pages, const std::filesystem::path& output) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Replaces the outline (bookmarks) of file; pages beyond the last are clamped to it.

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "calc/calculator.h"
 #include "checks/check_manager.h"
@@ -47,48 +48,48 @@ namespace fs = std::filesystem;
 namespace {
 
 // The pages of the summary forms, where every total is printed: from each outline entry naming
-// one to the page before the entry that follows it. Empty when the outline has none (or the PDF
-// cannot be read), and the whole text is read instead.
-std::vector<std::pair<int, int>> summaryPages(const fs::path& pdf) {
-  std::vector<std::pair<int, int>> ranges;
-  try {
-    std::vector<reports::OutlineEntry> flat;
-    const std::function<void(const std::vector<reports::OutlineEntry>&)> walk = [&](const auto& entries) {
-      for (const auto& e : entries) {
-        flat.push_back(e);
-        walk(e.children);
-      }
-    };
-    walk(reports::readOutline(pdf));
-    std::stable_sort(flat.begin(), flat.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
-    const int pages = reports::pdfPageCount(pdf);
-    for (std::size_t i = 0; i < flat.size(); ++i) {
-      const std::string& title = flat[i].title;
-      if (title.find("工程量清单计价汇总表") == std::string::npos && title.find("工程量清单汇总表") == std::string::npos &&
-          title.find("投标总价") == std::string::npos)
-        continue;
-      int last = pages;
-      for (std::size_t k = i + 1; k < flat.size(); ++k)
-        if (flat[k].page > flat[i].page) {
-          last = flat[k].page - 1;
-          break;
-        }
-      ranges.emplace_back(flat[i].page, std::max(flat[i].page, last));
+// one to the page before the entry that follows it. Empty when the outline has none.
+std::vector<int> summaryPages(const reports::PdfDocument& pdf) {
+  std::vector<reports::OutlineEntry> flat;
+  const std::function<void(const std::vector<reports::OutlineEntry>&)> walk = [&](const auto& entries) {
+    for (const auto& e : entries) {
+      flat.push_back(e);
+      walk(e.children);
     }
-  } catch (const VarnokError&) {
-    ranges.clear();
+  };
+  walk(pdf.outline());
+  std::stable_sort(flat.begin(), flat.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
+  std::set<int> pages;
+  for (std::size_t i = 0; i < flat.size(); ++i) {
+    const std::string& title = flat[i].title;
+    if (flat[i].page < 1 || (title.find("工程量清单计价汇总表") == std::string::npos &&
+                             title.find("工程量清单汇总表") == std::string::npos && title.find("投标总价") == std::string::npos))
+      continue;
+    int last = pdf.pageCount();
+    for (std::size_t k = i + 1; k < flat.size(); ++k)
+      if (flat[k].page > flat[i].page) {
+        last = flat[k].page - 1;
+        break;
+      }
+    for (int p = flat[i].page; p <= std::max(flat[i].page, last); ++p) pages.insert(p);
   }
-  return ranges;
+  return {pages.begin(), pages.end()};
 }
 
-// The text the totals are looked for in: the summary forms' pages, read without the thousands of
-// pages of the bills.
-std::string summaryText(const fs::path& pdf) {
-  const auto ranges = summaryPages(pdf);
-  if (ranges.empty()) return pdfTextOf(pdf);
-  std::string text;
-  for (const auto& [first, last] : ranges) text += pdfTextOf(pdf, first, last);
-  return text;
+// The text the totals are looked for in: the summary forms' pages, written apart and read without
+// the thousands of pages of the bills; the whole text when the outline names none of them (or the
+// PDF cannot be read that way).
+std::string summaryText(const fs::path& pdf, const fs::path& scratch) {
+  const fs::path pages = scratch / "summary.pdf";
+  try {
+    const reports::PdfDocument document(pdf);
+    const auto wanted = summaryPages(document);
+    if (wanted.empty()) return pdfTextOf(pdf);
+    document.writePages(wanted, pages);
+  } catch (const reports::PdfToolError&) {
+    return pdfTextOf(pdf);
+  }
+  return pdfTextOf(pages);
 }
 
 // A packaged project opened read-only for the look: its project data and sub-projects, and the
@@ -246,37 +247,49 @@ void compareWithTender(const AppContext& ctx, PackagedProject& bid, const fs::pa
   point.passed = ok;
 }
 
+// Both modes' rules over the sub-projects as they were loaded for the other points: each run works
+// on a copy in memory, so the package is neither read again nor written. As in the check window,
+// the declared total counts from the basic-information run only, every other rule from the
+// sub-project runs only; the declared total reads nothing but the basic information and the
+// sub-projects' summaries, so that run's copy holds the project's basic information alone.
 void runChecks(const AppContext& ctx, PackagedProject& project, const fs::path& folder, PreflightPoint& point) {
   SilentUi ui;
   auto calculator = TCalculatorManger::withStandardModules();
   TCheckManger manager(ctx.folders.exeDir, folder, ctx.setInfo.IsTender, ui, *calculator);
   const auto list = subProjectListOf(project.subProjects());
+  const TVnDataBase noTables(folder / "basic-information", TVnDataBase::InMemory{});
   bool ok = true;
+  const auto run = [&](int mode, const char* caption, const std::string& where, const TVnDataBase& tables,
+                       const TDataList* basicInfo) {
+    if (!manager.RunOver(mode, tables, basicInfo, {}, &project, list)) {
+      point.details.push_back(fmt::format("{}无法运行（缺少规则文件）", caption));
+      return false;
+    }
+    std::vector<const TCheckResult*> found;
+    for (const auto& entry : manager.Results())
+      if (countsInBasicInfoRun(entry.result->CheckType) == (basicInfo != nullptr)) found.push_back(entry.result.get());
+    if (!found.empty()) {
+      ok = false;
+      std::string line = fmt::format("{}{}发现{}个问题", where, caption, found.size());
+      for (std::size_t k = 0; k < found.size() && k < 3; ++k)
+        line += fmt::format("；{} {} 填报值{} 计算值{}", found[k]->CheckType, found[k]->Name, found[k]->Value, found[k]->CalValue);
+      point.details.push_back(line);
+    }
+    return true;
+  };
   const std::pair<int, const char*> modes[] = {{1, "规范性检查"}, {0, "计算性检查"}};
   for (const auto& [mode, caption] : modes) {
-    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
-      manager.ClearResults();
-      if (!manager.Run(mode, &project.xml().basicInfo(), {}, &project, i, list)) {
-        ok = false;
-        point.details.push_back(fmt::format("{}无法运行（缺少规则文件）", caption));
-        break;
-      }
-      const auto n = manager.Results().size();
-      if (n > 0) {
-        ok = false;
-        std::string line = fmt::format("单项工程[{}]{}发现{}个问题", list[static_cast<size_t>(i)].name, caption, n);
-        for (std::size_t k = 0; k < n && k < 3; ++k) {
-          const auto& r = *manager.Results()[k].result;
-          line += fmt::format("；{} {} 填报值{} 计算值{}", r.CheckType, r.Name, r.Value, r.CalValue);
-        }
-        point.details.push_back(line);
-      }
+    bool ran = run(mode, caption, "基本信息", noTables, &project.xml().basicInfo());
+    for (std::size_t i = 0; ran && i < list.size(); ++i)
+      ran = run(mode, caption, fmt::format("单项工程[{}]", list[i].name), project.subProjects()[i]->database(), nullptr);
+    if (!ran) {
+      ok = false;
+      break;
     }
   }
   if (ok) point.details.push_back("规范性检查和计算性检查均未发现问题");
   point.passed = ok;
 }
-
 
 }  // namespace
 
@@ -378,7 +391,7 @@ PreflightReport preflightDocument(const AppContext& ctx, const fs::path& documen
   PreflightPoint totals{"金额一致", true, {}};
   std::string text;
   try {
-    text = options.pdfText ? options.pdfText(pdf) : summaryText(pdf);
+    text = options.pdfText ? options.pdfText(pdf) : summaryText(pdf, scratch.path());
   } catch (const std::exception& e) {
     totals.passed = false;
     totals.details.push_back(e.what());

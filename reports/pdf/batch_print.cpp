@@ -345,8 +345,12 @@ bool TPrintReport::assembleInto(const fs::path& output) {
     env_.ui.warn("合并PDF失败，请重试！", "错误");
     return false;
   }
+  // One join written once with its outline and information: the document is not read back and
+  // rewritten for each, and the page counts come from the join itself.
+  JoinedPdf joined;
+  std::vector<int> pageCounts;
   try {
-    mergePdfs(files, work);
+    for (const fs::path& f : files) pageCounts.push_back(joined.append(f));
   } catch (const VarnokError&) {
     env_.ui.warn("合并PDF失败，请重试！", "错误");
     return false;
@@ -355,43 +359,41 @@ bool TPrintReport::assembleInto(const fs::path& output) {
   env_.ui.progressSetCaption("正在添加书签...");
   std::vector<std::string> nodeNames;
   for (TSPrjData* s : subProjects_) nodeNames.push_back(s->name());
-  try {
-    for (size_t i = 0; i < produced.size(); ++i)
-      documents_.push_back({produced[i].title, produced[i].node, produced[i].underNode, pdfPageCount(files[i])});
-  } catch (const VarnokError&) {
-    throw VarnokError("PDF文件添加书签出现异常");
-  }
+  for (size_t i = 0; i < produced.size(); ++i)
+    documents_.push_back({produced[i].title, produced[i].node, produced[i].underNode, pageCounts[i]});
 
   const fs::path other = app.folders.projectDir / "OtherPrj.PDF";
   if (fs::exists(other, ec)) {
     env_.ui.progressSetCaption("正在继续合并PDF文件，请不要进行其他操作...");
-    env_.production.clearScratch();
-    env_.production.ensureFolders();
-    const fs::path first = env_.production.pdfFolder() / "0.pdf";
-    const fs::path second = env_.production.pdfFolder() / "1.pdf";
-    if (!copyFile(work, first) || !copyFile(other, second)) {
+    const fs::path second = env_.production.pdfFolder() / "OtherPrj.pdf";
+    if (!copyFile(other, second)) {
       env_.ui.warn("合并PDF失败，请重试！", "错误");
       return false;
     }
     try {
       if (tenderMode && app.settings.BZSM) env_.device.stampText(second, window_ ? window_->GetProjectName() : "");
-      mergePdfs({first, second}, work);
+      joined.append(second);
     } catch (const VarnokError&) {
       env_.ui.warn("合并PDF失败，请重试！", "错误");
       return false;
     }
   }
 
-  // The outline goes on last: the second join keeps the pages, not the bookmarks.
   try {
-    writeOutline(work, outlineOf(documents_, nodeNames));
+    joined.setOutline(outlineOf(documents_, nodeNames));
   } catch (const VarnokError&) {
     throw VarnokError("PDF文件添加书签出现异常");
   }
   const std::string projectName = window_ ? window_->GetProjectName() : std::string();
   std::string author = !tenderMode && window_ ? window_->GetBidderName() : std::string();
   if (author.empty() && app.prjAttri) author = app.prjAttri->CompanyName;
-  setDocumentInfo(work, projectName.empty() ? output.stem().string() : projectName, author, documentDate_);
+  joined.setInfo(projectName.empty() ? output.stem().string() : projectName, author, documentDate_);
+  try {
+    joined.write(work);
+  } catch (const VarnokError&) {
+    env_.ui.warn("合并PDF失败，请重试！", "错误");
+    return false;
+  }
   faultPoint("rename");
   fs::rename(work, output, ec);
   if (ec) throw VarnokError(fmt::format("无法写入 {}", output.string()));

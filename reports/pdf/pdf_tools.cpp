@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace varnok::reports {
@@ -56,33 +57,50 @@ void writeSafely(QPDF& pdf, const fs::path& target, const std::function<void(QPD
 
 }  // namespace
 
-int pdfPageCount(const fs::path& file) {
-  auto pdf = open(file);
+int pdfPageCount(const fs::path& file) { return PdfDocument(file).pageCount(); }
+
+struct JoinedPdf::State {
+  QPDF out;
+  std::vector<std::unique_ptr<QPDF>> inputs;  // the inputs must outlive the writer
+  std::vector<fs::path> files;
+  bool deterministic = false;
+};
+
+JoinedPdf::JoinedPdf() : state_(std::make_unique<State>()) { state_->out.emptyPDF(); }
+JoinedPdf::~JoinedPdf() = default;
+
+int JoinedPdf::append(const fs::path& input) {
+  state_->inputs.push_back(open(input));
+  state_->files.push_back(input);
   try {
-    return static_cast<int>(QPDFPageDocumentHelper(*pdf).getAllPages().size());
+    QPDFPageDocumentHelper outPages(state_->out);
+    const auto pages = QPDFPageDocumentHelper(*state_->inputs.back()).getAllPages();
+    for (const auto& page : pages) outPages.addPage(page, false);
+    return static_cast<int>(pages.size());
   } catch (const std::exception& e) {
-    throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", file.string(), e.what()));
+    throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", input.string(), e.what()));
   }
 }
 
-void mergePdfs(const std::vector<fs::path>& inputs, const fs::path& output) {
-  if (inputs.empty()) throw PdfToolError("没有要合并的 PDF 文件");
+int JoinedPdf::pageCount() const {
+  return static_cast<int>(QPDFPageDocumentHelper(state_->out).getAllPages().size());
+}
+
+void JoinedPdf::write(const fs::path& output) {
+  if (state_->files.empty()) throw PdfToolError("没有要合并的 PDF 文件");
   std::error_code ec;
-  for (const auto& in : inputs)
+  for (const auto& in : state_->files)
     if (fs::equivalent(in, output, ec)) throw PdfToolError(fmt::format("合并结果不能覆盖输入文件 {}", in.string()));
-  QPDF out;
-  out.emptyPDF();
-  std::vector<std::unique_ptr<QPDF>> keep;  // the inputs must outlive the writer
-  QPDFPageDocumentHelper outPages(out);
-  for (const auto& in : inputs) {
-    keep.push_back(open(in));
-    try {
-      for (auto& page : QPDFPageDocumentHelper(*keep.back()).getAllPages()) outPages.addPage(page, false);
-    } catch (const std::exception& e) {
-      throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", in.string(), e.what()));
-    }
-  }
-  writeSafely(out, output);
+  if (state_->deterministic)
+    writeSafely(state_->out, output, [](QPDFWriter& w) { w.setDeterministicID(true); });
+  else
+    writeSafely(state_->out, output);
+}
+
+void mergePdfs(const std::vector<fs::path>& inputs, const fs::path& output) {
+  JoinedPdf joined;
+  for (const auto& in : inputs) joined.append(in);
+  joined.write(output);
 }
 
 namespace {
@@ -124,35 +142,35 @@ int buildOutline(QPDF& pdf, QPDFObjectHandle parent, const std::vector<OutlineEn
   return visible;
 }
 
-void readItems(std::vector<QPDFOutlineObjectHelper> items, std::vector<OutlineEntry>& out, QPDF& pdf, int depth) {
+// pageOf: a page object's 1-based number in the document.
+void readItems(std::vector<QPDFOutlineObjectHelper> items, std::vector<OutlineEntry>& out,
+               const std::map<QPDFObjGen, int>& pageOf, int depth) {
   if (depth > 64) return;
-  const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
   for (auto& item : items) {
     OutlineEntry e;
     e.title = item.getTitle();
-    e.page = 0;
-    QPDFObjectHandle target = item.getDestPage();
-    for (size_t p = 0; p < pages.size(); ++p)
-      if (pages[p].getObjectHandle().getObjGen() == target.getObjGen()) e.page = static_cast<int>(p) + 1;
-    readItems(item.getKids(), e.children, pdf, depth + 1);
+    const auto found = pageOf.find(item.getDestPage().getObjGen());
+    e.page = found == pageOf.end() ? 0 : found->second;
+    readItems(item.getKids(), e.children, pageOf, depth + 1);
     out.push_back(std::move(e));
   }
 }
 
 }  // namespace
 
-void writeOutline(const fs::path& file, const std::vector<OutlineEntry>& outline) {
-  auto pdf = open(file);
+namespace {
+// Replaces the outline of pdf; file names it in messages.
+void replaceOutline(QPDF& pdf, const std::vector<OutlineEntry>& outline, const fs::path& file) {
   try {
-    const auto pages = QPDFPageDocumentHelper(*pdf).getAllPages();
+    const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (pages.empty()) throw PdfToolError(fmt::format("PDF 文件 {} 没有页面", file.string()));
-    QPDFObjectHandle root = pdf->getRoot();
+    QPDFObjectHandle root = pdf.getRoot();
     if (outline.empty()) {
       root.removeKey("/Outlines");
     } else {
-      QPDFObjectHandle outlines = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+      QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
       outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-      const int count = buildOutline(*pdf, outlines, outline, pages);
+      const int count = buildOutline(pdf, outlines, outline, pages);
       outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
       root.replaceKey("/Outlines", outlines);
       root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
@@ -162,19 +180,71 @@ void writeOutline(const fs::path& file, const std::vector<OutlineEntry>& outline
   } catch (const std::exception& e) {
     throw PdfToolError(fmt::format("无法编辑 PDF 文件 {} 的书签：{}", file.string(), e.what()));
   }
+}
+}  // namespace
+
+void writeOutline(const fs::path& file, const std::vector<OutlineEntry>& outline) {
+  auto pdf = open(file);
+  replaceOutline(*pdf, outline, file);
   writeSafely(*pdf, file);
 }
 
-std::vector<OutlineEntry> readOutline(const fs::path& file) {
-  auto pdf = open(file);
+void JoinedPdf::setOutline(const std::vector<OutlineEntry>& outline) {
+  replaceOutline(state_->out, outline, state_->files.empty() ? fs::path() : state_->files.front());
+}
+
+std::vector<OutlineEntry> readOutline(const fs::path& file) { return PdfDocument(file).outline(); }
+
+struct PdfDocument::State {
+  fs::path file;
+  std::unique_ptr<QPDF> pdf;
+  std::vector<QPDFPageObjectHelper> pages;
+};
+
+PdfDocument::PdfDocument(const fs::path& file) : state_(std::make_unique<State>()) {
+  state_->file = file;
+  state_->pdf = open(file);
+  try {
+    state_->pages = QPDFPageDocumentHelper(*state_->pdf).getAllPages();
+  } catch (const std::exception& e) {
+    throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", file.string(), e.what()));
+  }
+}
+
+PdfDocument::~PdfDocument() = default;
+
+int PdfDocument::pageCount() const { return static_cast<int>(state_->pages.size()); }
+
+std::vector<OutlineEntry> PdfDocument::outline() const {
   std::vector<OutlineEntry> out;
   try {
-    QPDFOutlineDocumentHelper helper(*pdf);
-    readItems(helper.getTopLevelOutlines(), out, *pdf, 0);
+    std::map<QPDFObjGen, int> pageOf;
+    int number = 0;
+    for (const auto& page : state_->pages) pageOf.emplace(page.getObjectHandle().getObjGen(), ++number);
+    QPDFOutlineDocumentHelper helper(*state_->pdf);
+    readItems(helper.getTopLevelOutlines(), out, pageOf, 0);
   } catch (const std::exception& e) {
-    throw PdfToolError(fmt::format("无法读取 PDF 文件 {} 的书签：{}", file.string(), e.what()));
+    throw PdfToolError(fmt::format("无法读取 PDF 文件 {} 的书签：{}", state_->file.string(), e.what()));
   }
   return out;
+}
+
+void PdfDocument::writePages(const std::vector<int>& pages, const fs::path& output) const {
+  QPDF out;
+  out.emptyPDF();
+  try {
+    QPDFPageDocumentHelper outPages(out);
+    for (const int p : pages) {
+      if (p < 1 || p > pageCount())
+        throw PdfToolError(fmt::format("PDF 文件 {} 没有第 {} 页", state_->file.string(), p));
+      outPages.addPage(state_->pages[static_cast<std::size_t>(p - 1)], false);
+    }
+  } catch (const PdfToolError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", state_->file.string(), e.what()));
+  }
+  writeSafely(out, output);
 }
 
 void stampPdf(const fs::path& file, const fs::path& stamp) {
@@ -236,12 +306,12 @@ void makeDeterministic(const fs::path& file, const std::string& date) {
   writeSafely(*pdf, file, [](QPDFWriter& w) { w.setDeterministicID(true); });
 }
 
-void setDocumentInfo(const fs::path& file, const std::string& title, const std::string& author,
-                     const std::string& date) {
-  auto pdf = open(file);
+namespace {
+void replaceInfo(QPDF& pdf, const std::string& title, const std::string& author, const std::string& date,
+                 const fs::path& file) {
   try {
-    QPDFObjectHandle info = documentInfo(*pdf);
-    pdf->getTrailer().removeKey("/ID");  // an ID carried from an earlier write would differ from run to run
+    QPDFObjectHandle info = documentInfo(pdf);
+    pdf.getTrailer().removeKey("/ID");  // an ID carried from an earlier write would differ from run to run
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
     info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(author));
     if (!date.empty()) {
@@ -251,7 +321,19 @@ void setDocumentInfo(const fs::path& file, const std::string& title, const std::
   } catch (const std::exception& e) {
     throw PdfToolError(fmt::format("无法改写 PDF 文件 {}：{}", file.string(), e.what()));
   }
+}
+}  // namespace
+
+void setDocumentInfo(const fs::path& file, const std::string& title, const std::string& author,
+                     const std::string& date) {
+  auto pdf = open(file);
+  replaceInfo(*pdf, title, author, date, file);
   writeSafely(*pdf, file, [](QPDFWriter& w) { w.setDeterministicID(true); });
+}
+
+void JoinedPdf::setInfo(const std::string& title, const std::string& author, const std::string& date) {
+  replaceInfo(state_->out, title, author, date, state_->files.empty() ? fs::path() : state_->files.front());
+  state_->deterministic = true;
 }
 
 void BookmarkEditor::begin(const fs::path& file) {

@@ -382,28 +382,73 @@ TEST_F(Preflight, ConsistentBidDocumentPassesAndIsLeftAsItWas) {
   EXPECT_NE(preflightJson(report).find("\"passed\":true"), std::string::npos);
 }
 
+// A priced bid of the shared sample whose bill figures agree throughout, declaring the given
+// total (its own when none is given); ownRowTotal puts a declared-total row into the sub-project's
+// own basic information, as a project saved before that information moved into the project kept.
+struct PricedBid {
+  fs::path document;
+  double total = 0;
+};
+
+class PricedPreflight : public Preflight {
+ protected:
+  PricedBid pricedBid(std::optional<double> declared = std::nullopt, const std::string& ownRowTotal = "") {
+    auto& s = openNew(false, "引水工程");
+    TVnDataBase& db = s.subProject(0).database();
+    for (const auto& t : tableCatalog())
+      if (t.id != TableId::JBXX) db.list(t.id).clear();
+    PricedBid bid;
+    bid.total = sample::fillSubProject(db, 30);
+    if (!ownRowTotal.empty()) {
+      auto& own = db.basicInfo();
+      const int row = own.add();
+      own.item(row).setText(jbxx::Variable, "YSST_GCHZ_HJ");
+      own.item(row).setText(jbxx::Content, ownRowTotal);
+    }
+    s.RefreshGrids();
+    fillRequired();
+    setBasicInfo("JBXX_TB_TBR", "投标公司");
+    setBasicInfo("YSST_GCHZ_HJ", formatGeneral(declared.value_or(bid.total)));
+    pdfLines = {"Document", fmt::format("Total {:.2f}", bid.total)};
+    const auto out = generate(documentIn(false));
+    EXPECT_TRUE(out.produced) << out.failure << ::testing::PrintToString(ui.messages());
+    bid.document = out.document;
+    return bid;
+  }
+};
+
 // A priced bid whose figures agree throughout: every point passes, the checks of the packaged
 // project included.
-TEST_F(Preflight, CleanPricedBidPassesEveryPointWithItsChecks) {
-  auto& s = openNew(false, "引水工程");
-  TVnDataBase& db = s.subProject(0).database();
-  for (const auto& t : tableCatalog())
-    if (t.id != TableId::JBXX) db.list(t.id).clear();
-  const double total = sample::fillSubProject(db, 30);
-  s.RefreshGrids();
-  fillRequired();
-  setBasicInfo("JBXX_TB_TBR", "投标公司");
-  setBasicInfo("YSST_GCHZ_HJ", formatGeneral(total));
-  pdfLines = {"Document", fmt::format("Total {:.2f}", total)};
-  const auto out = generate(documentIn(false));
-  ASSERT_TRUE(out.produced) << out.failure << ::testing::PrintToString(ui.messages());
-  const auto report = preflightDocument(ctx, out.document);
+TEST_F(PricedPreflight, CleanPricedBidPassesEveryPointWithItsChecks) {
+  const PricedBid bid = pricedBid();
+  const auto report = preflightDocument(ctx, bid.document);
   const std::string text = preflightText(report);
   EXPECT_TRUE(report.passed()) << text;
   ASSERT_EQ(report.points.size(), 5u) << text;
   EXPECT_EQ(report.points.back().name, "工程检查通过");
   EXPECT_NE(text.find("规范性检查和计算性检查均未发现问题"), std::string::npos) << text;
-  EXPECT_NE(text.find(fmt::format("合计 {:.2f}，PDF中有此金额", total)), std::string::npos) << text;
+  EXPECT_NE(text.find(fmt::format("合计 {:.2f}，PDF中有此金额", bid.total)), std::string::npos) << text;
+}
+
+// The declared total is the project's, as in the check window: an old row in a sub-project's own
+// basic information is no declaration, and a wrong declaration is what the basic-information
+// run of the checks finds.
+TEST_F(PricedPreflight, DeclaredTotalIsCheckedAgainstTheProjectsBasicInformationOnly) {
+  const PricedBid bid = pricedBid(std::nullopt, "1.00");
+  const auto report = preflightDocument(ctx, bid.document);
+  EXPECT_TRUE(report.passed()) << preflightText(report);
+}
+
+TEST_F(PricedPreflight, WrongDeclaredTotalIsAFindingOfTheBasicInformationRun) {
+  const PricedBid bid = pricedBid(1.0);
+  const auto report = preflightDocument(ctx, bid.document);
+  ASSERT_EQ(report.points.size(), 5u) << preflightText(report);
+  const PreflightPoint& checks = report.points.back();
+  EXPECT_FALSE(checks.passed);
+  ASSERT_EQ(checks.details.size(), 1u) << preflightText(report);
+  EXPECT_EQ(checks.details[0].rfind("基本信息计算性检查发现1个问题；JBXXTBZZJ", 0), 0u) << checks.details[0];
+  EXPECT_NE(checks.details[0].find(fmt::format("计算值{}", formatGeneral(bid.total))), std::string::npos)
+      << checks.details[0];
 }
 
 TEST_F(Preflight, TotalMissingFromThePdfFailsWithTheFigures) {
