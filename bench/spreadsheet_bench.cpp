@@ -1,10 +1,11 @@
 // 20,000 bill items through the spreadsheet exchange, each step against plain CSV doing the same
 // cells in the same run:
-//   export: a 20,000-row grid written as .xlsx  vs  the same cells written as CSV;
-//   read:   the cells of that .xlsx read into a sheet  vs  the CSV parsed into a sheet;
-//   import: the whole import from the .xlsx (read, row selection, records, grid refill)
-//           vs  reading the same cells from the CSV.
-// Times are CPU times of the process (the machine is shared), best of five.
+//   export:     a 20,000-row grid written as .xlsx  vs  the same cells written as CSV;
+//   (a) reader: the cells of that .xlsx read into a sheet  vs  the CSV parsed into a sheet;
+//   (b) import: the whole import from the .xlsx (read, row selection, records, grid refill)
+//               vs  the bare CSV parse of (a);
+//   (c) import: the whole import from the .xlsx  vs  the same import fed from the CSV's cells.
+// Times are CPU times of the process (the machine is shared), best of several repetitions.
 // GCC 12 at -O2 takes concatenations of literals and temporaries for overlapping copies.
 #pragma GCC diagnostic ignored "-Wrestrict"
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "data/records.h"
 #include "data/vn_database.h"
 #include "package/zip_reader.h"
 #include "shell/silent_ui.h"
@@ -39,9 +41,11 @@ double cpuNow() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+constexpr int kRepetitions = 7;
+
 double best(const std::function<void()>& f) {
   double b = 1e30;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < kRepetitions; ++i) {
     const double t0 = cpuNow();
     f();
     b = std::min(b, cpuNow() - t0);
@@ -153,14 +157,35 @@ int main() {
   binding.Bind(*billGrid, ini);
   TDataControl* b[] = {&binding};
   applyColumns(*billGrid, b, ini, ColumnMode::Tender);
-  int imported = 0;
+  auto importFrom = [&](ItemImport& imp) {
+    for (int i = 0; i < kColumns; ++i) imp.clickSample(i, i);
+    imp.accept(tables, binding, 0, true);
+  };
+  // What a record holds of the sheet, to show that both imports made the same table.
+  auto records = [&] {
+    std::vector<std::string> out;
+    const TDataList& list = tables.billItems(TableId::JZGC);
+    for (int i = 0; i < list.count(); ++i) {
+      const TDataItem& it = list.item(i);
+      for (const auto* f : {&fbfx::Code, &fbfx::Type, &fbfx::Name, &fbfx::Attr, &fbfx::Unit, &fbfx::Remark})
+        out.push_back(it.getText(*f));
+      out.push_back(std::to_string(it.getDouble(fbfx::Quantity)));
+    }
+    return out;
+  };
   const double importXlsx = best([&] {
     ItemImport imp(ui);
     imp.openFile(dir / "bill.xlsx");
-    for (int i = 0; i < kColumns; ++i) imp.clickSample(i, i);
-    imp.accept(tables, binding, 0, true);
-    imported = tables.billItems(TableId::JZGC).count();
+    importFrom(imp);
   });
+  const int imported = tables.billItems(TableId::JZGC).count();
+  const auto fromXlsx = records();
+  const double importCsv = best([&] {
+    ItemImport imp(ui);
+    imp.openCells((dir / "bill.csv").string(), readCsv(dir / "bill.csv"));
+    importFrom(imp);
+  });
+  const bool same = records() == fromXlsx;
 
   // Where the import's time goes: the workbook read into the dialog's sample, the records made and
   // the table replaced, and the grid refilled from the table.
@@ -173,14 +198,19 @@ int main() {
     acceptPart = best([&] { imp.accept(tables, binding, 0, true); });
   }
 
-  std::printf("rows: %d (+ captions), %d imported, cells checked %zu\n", kRows, imported, cells);
-  std::printf("export  .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f (target <= 3)\n", exportXlsx * 1e3, exportCsv * 1e3,
-              exportXlsx / exportCsv);
-  std::printf("read    .xlsx %8.1f ms   CSV %8.1f ms   ratio %.2f\n", readXlsx * 1e3, readCsvTime * 1e3, readXlsx / readCsvTime);
-  std::printf("  of which: unzipping the sheet's %.1f MB of XML %.1f ms\n", static_cast<double>(xmlBytes) / 1e6, inflateOnly * 1e3);
-  std::printf("import  .xlsx %8.1f ms   CSV read %8.1f ms   ratio %.2f (target <= 3)\n", importXlsx * 1e3, readCsvTime * 1e3,
-              importXlsx / readCsvTime);
-  std::printf("  of which: workbook read %.1f ms, records and table %.1f ms, grid refill %.1f ms\n", openPart * 1e3,
+  std::printf("rows: %d (+ captions), %d imported, cells checked %zu, best of %d\n", kRows, imported, cells,
+              kRepetitions);
+  std::printf("export      .xlsx %8.1f ms   CSV write             %8.1f ms   ratio %5.2f (target <= 3)\n",
+              exportXlsx * 1e3, exportCsv * 1e3, exportXlsx / exportCsv);
+  std::printf("(a) reader  .xlsx %8.1f ms   CSV parse             %8.1f ms   ratio %5.2f\n", readXlsx * 1e3,
+              readCsvTime * 1e3, readXlsx / readCsvTime);
+  std::printf("    of which unzipping the sheet's %.1f MB of XML %.1f ms\n", static_cast<double>(xmlBytes) / 1e6,
+              inflateOnly * 1e3);
+  std::printf("(b) import  .xlsx %8.1f ms   CSV parse             %8.1f ms   ratio %5.2f (target <= 3)\n",
+              importXlsx * 1e3, readCsvTime * 1e3, importXlsx / readCsvTime);
+  std::printf("(c) import  .xlsx %8.1f ms   import from CSV cells %8.1f ms   ratio %5.2f (same records: %s)\n",
+              importXlsx * 1e3, importCsv * 1e3, importXlsx / importCsv, same ? "yes" : "NO");
+  std::printf("    of which workbook read %.1f ms, records and table %.1f ms, grid refill %.1f ms\n", openPart * 1e3,
               (acceptPart - loadPart) * 1e3, loadPart * 1e3);
   if (!std::getenv("KEEP")) std::filesystem::remove_all(dir);
   return 0;

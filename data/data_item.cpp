@@ -30,6 +30,10 @@ int TDataItem::index() const { return owner_ ? owner_->indexOf(this) : -1; }
 
 void TDataItem::initNew() {
   std::memset(data_.get(), 0, layout_->size);
+  setNewDefaults();
+}
+
+void TDataItem::setNewDefaults() {
   if (layout_->hasUid) setGuid(layout_->fields[0], newGuid());
   for (const auto& f : layout_->fields) {
     if (!f.newNotSet) continue;

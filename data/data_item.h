@@ -54,6 +54,7 @@ class TDataItem {
 
  private:
   friend class TDataList;
+  void setNewDefaults();  // initNew on a record that is zero-filled already
   const RecordLayout* layout_;
   std::unique_ptr<std::uint8_t[]> data_;
   TDataList* owner_ = nullptr;

@@ -11,15 +11,15 @@
 
 namespace varnok {
 
-TDataList::TDataList(RecordKind kind) : layout_(&layoutOf(kind)), control_(currentControl(kind)) {}
+TDataList::TDataList(RecordKind kind) : layout_(&layoutOf(kind)), control_(&sharedControl(kind)) {}
 
 TDataList::~TDataList() = default;
 
 std::unique_ptr<TDataItem> TDataList::createItem() const { return std::make_unique<TDataItem>(*layout_); }
 
 std::unique_ptr<TDataItem> TDataList::newItem() const {
-  auto item = createItem();
-  item->initNew();
+  auto item = createItem();  // zero-filled already
+  item->setNewDefaults();
   return item;
 }
 

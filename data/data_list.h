@@ -55,7 +55,7 @@ class TDataList {
 
  private:
   const RecordLayout* layout_;
-  std::unique_ptr<TVerControl> control_;
+  const TVerControl* control_;
   std::vector<std::unique_ptr<TDataItem>> items_;
 };
 

@@ -161,14 +161,11 @@ bool isBillItemBlock(std::string_view name) {
 
 // A copied bill-item block that moves keeps its child entries pointing at their records.
 void rebaseChildEntries(std::uint8_t* block, std::int64_t size, std::int32_t version, std::int64_t delta) {
-  static const auto bill = currentControl(RecordKind::BillItem);
-  static const auto fee = currentControl(RecordKind::FeeLine);
-  static const auto norm = currentControl(RecordKind::NormContent);
-  const std::int64_t recordSize = bill->storedRecordSize(version);
+  const std::int64_t recordSize = sharedControl(RecordKind::BillItem).storedRecordSize(version);
   std::int64_t pos = 0;
   while (pos < size) {
     pos += recordSize;
-    for (const TVerControl* child : {fee.get(), norm.get()}) {
+    for (const TVerControl* child : {&sharedControl(RecordKind::FeeLine), &sharedControl(RecordKind::NormContent)}) {
       if (size - pos < static_cast<std::int64_t>(kDirEntrySize)) return;
       DirEntry ce = DirEntry::parse(block + pos);
       pos += kDirEntrySize;

@@ -1,5 +1,6 @@
 #include "data/ver_control.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -10,10 +11,7 @@ namespace varnok {
 
 TVerControl::~TVerControl() = default;
 
-void TVerControl::init() {
-  previous_ = create();
-  if (previous_) buffer_.assign(previous_->recordSize(), 0);
-}
+void TVerControl::init() { previous_ = create(); }
 
 std::int32_t TVerControl::effectiveVersion(std::int32_t stored) const {
   return (stored >= 1 && stored <= version()) ? stored : 0;
@@ -33,8 +31,10 @@ void TVerControl::convert(std::int32_t stored, const std::uint8_t* record, std::
     return;
   }
   if (e > version() || !previous_) throw std::logic_error("version chain ends above version 0");
-  previous_->convert(stored, record, buffer_.data());
-  upgrade(target);
+  // A buffer of the call's own, so that threads may share the control.
+  std::vector<std::uint8_t> older(previous_->recordSize());
+  previous_->convert(stored, record, older.data());
+  upgrade(older.data(), target);
 }
 
 namespace {
@@ -43,7 +43,9 @@ namespace {
 class TBaseVerControl : public TVerControl {
  public:
   TBaseVerControl(std::int32_t version, std::uint32_t size) : version_(version), size_(size) { init(); }
-  void upgrade(std::uint8_t*) const override { throw std::logic_error("no version before version 0"); }
+  void upgrade(const std::uint8_t*, std::uint8_t*) const override {
+    throw std::logic_error("no version before version 0");
+  }
   std::uint32_t recordSize() const override { return size_; }
   std::unique_ptr<TVerControl> create() const override { return nullptr; }
   std::int32_t version() const override { return version_; }
@@ -66,8 +68,7 @@ class TFieldwiseVerControl : public TVerControl {
     init();
   }
 
-  void upgrade(std::uint8_t* target) const override {
-    const std::uint8_t* src = buffer();
+  void upgrade(const std::uint8_t* src, std::uint8_t* target) const override {
     const std::uint32_t oldSize = previous()->recordSize();
     std::memset(target, 0, layout_.size);
     for (const auto& f : layout_.fields) {
@@ -206,8 +207,6 @@ struct TQTZYXMControlVer0 : TBaseVerControl {
   TQTZYXMControlVer0() : TBaseVerControl(0, qtzyxm::kSize) {}
 };
 
-}  // namespace
-
 std::unique_ptr<TVerControl> currentControl(RecordKind kind) {
   switch (kind) {
     case RecordKind::BasicInfo: return std::make_unique<TJBXXControlVer0>();
@@ -227,6 +226,17 @@ std::unique_ptr<TVerControl> currentControl(RecordKind kind) {
     case RecordKind::SpecialtyItem: return std::make_unique<TQTZYXMControlVer0>();
   }
   throw std::logic_error("unknown record kind");
+}
+
+}  // namespace
+
+const TVerControl& sharedControl(RecordKind kind) {
+  static const auto controls = [] {
+    std::array<std::unique_ptr<TVerControl>, kRecordKindCount> all;
+    for (int k = 0; k < kRecordKindCount; ++k) all[static_cast<std::size_t>(k)] = currentControl(static_cast<RecordKind>(k));
+    return all;
+  }();
+  return *controls.at(static_cast<std::size_t>(kind));
 }
 
 }  // namespace varnok

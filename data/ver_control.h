@@ -13,8 +13,8 @@ class TVerControl {
  public:
   virtual ~TVerControl();
 
-  // Converts the previous version's record held in buffer() into this control's layout.
-  virtual void upgrade(std::uint8_t* target) const = 0;
+  // Converts a record of the previous version into this control's layout.
+  virtual void upgrade(const std::uint8_t* older, std::uint8_t* target) const = 0;
   virtual std::uint32_t recordSize() const = 0;
   // Builds the control of the previous version (none for the oldest one).
   virtual std::unique_ptr<TVerControl> create() const = 0;
@@ -31,14 +31,14 @@ class TVerControl {
 
  protected:
   void init();  // called by the concrete constructors once the virtuals are usable
-  std::uint8_t* buffer() const { return buffer_.data(); }
 
  private:
   std::unique_ptr<TVerControl> previous_;
-  mutable std::vector<std::uint8_t> buffer_;
 };
 
-// The current control of a record kind, with its whole chain of older versions.
-std::unique_ptr<TVerControl> currentControl(RecordKind kind);
+// The current control of a record kind, with its whole chain of older versions: one per kind for
+// the whole program, since a control holds no state and every list (each bill item has two)
+// would otherwise build its own chain.
+const TVerControl& sharedControl(RecordKind kind);
 
 }  // namespace varnok

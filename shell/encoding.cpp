@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <stdexcept>
 
@@ -21,6 +22,26 @@ class Converter {
 
   // Converts in; on an invalid or unconvertible sequence calls onBad(out, in-remaining) which
   // appends a substitute and returns how many input bytes to skip (0 = give up, return false).
+  // Converts one character's bytes alone: the converted bytes when the whole input made exactly
+  // that, else what went wrong (EINVAL: the input is the start of a longer character).
+  struct Probe {
+    int error = 0;
+    std::string out;
+  };
+  Probe probe(std::string_view in) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buf[16];
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    Probe p;
+    if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) p.error = errno;
+    else if (srcLeft != 0) p.error = EILSEQ;
+    if (p.error == 0) p.out.assign(buf, static_cast<size_t>(dst - buf));
+    return p;
+  }
+
   template <typename OnBad>
   bool run(std::string_view in, std::string& out, OnBad onBad) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -73,26 +94,158 @@ size_t utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
+// Every record text crosses the code page on each read and write, and iconv costs far more per
+// short text than the lookup itself. The code page is a fixed table, so each character is asked
+// of iconv once and the answer kept: the results are iconv's, the cost is a table lookup.
+// Slots are atomic so that threads may fill them at once; a slot only ever gets the same value.
+constexpr std::uint32_t kKnown = 0x80000000u;
+constexpr std::uint32_t kInvalid = 0x40000000u;  // no character (from GBK), not in the page (to GBK)
+constexpr std::uint32_t kLead = 0x20000000u;     // a GBK byte that starts a two-byte character
+constexpr std::uint32_t kTwoBytes = 0x10000u;    // a GBK code of two bytes
+
+std::uint32_t decodeOneUtf8(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  const std::size_t n = utf8SequenceLength(c);
+  std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+  for (std::size_t k = 1; k < n && k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[k]) & 0x3Fu);
+  return cp;
+}
+
+// Slot values from GBK: single bytes 0x80..0xFF, and pairs by lead << 8 | trail.
+std::atomic<std::uint32_t> gbkSingles[256];
+std::atomic<std::uint32_t> gbkPairs[65536];
+
+std::uint32_t gbkSlot(std::atomic<std::uint32_t>& slot, std::string_view bytes) {
+  std::uint32_t v = slot.load(std::memory_order_relaxed);
+  if (v != 0) return v;
+  const auto p = fromGbk().probe(bytes);
+  if (p.error == EINVAL) v = kKnown | kLead;
+  else if (p.error != 0 || p.out.empty() || utf8SequenceLength(static_cast<unsigned char>(p.out[0])) != p.out.size())
+    v = kKnown | kInvalid;
+  else v = kKnown | decodeOneUtf8(p.out);
+  slot.store(v, std::memory_order_relaxed);
+  return v;
+}
+
+// Slot values to GBK, by code point of the basic plane (the code page has nothing beyond it).
+std::atomic<std::uint32_t> unicodeSlots[65536];
+
+std::uint32_t askToGbk(std::uint32_t cp) {
+  std::string utf8;
+  appendUtf8(utf8, cp);
+  const auto p = toGbk().probe(utf8);
+  if (p.error != 0 || p.out.empty() || p.out.size() > 2) return kKnown | kInvalid;
+  const std::uint32_t first = static_cast<unsigned char>(p.out[0]);
+  return p.out.size() == 1 ? kKnown | first : kKnown | kTwoBytes | first << 8 | static_cast<unsigned char>(p.out[1]);
+}
+
+std::uint32_t unicodeSlot(std::uint32_t cp) {
+  if (cp > 0xFFFF) return askToGbk(cp);
+  auto& slot = unicodeSlots[cp];
+  std::uint32_t v = slot.load(std::memory_order_relaxed);
+  if (v == 0) slot.store(v = askToGbk(cp), std::memory_order_relaxed);
+  return v;
+}
+
+// The code point of a well-formed UTF-8 sequence at the start of s, with its length; length 0
+// for anything else (overlong, surrogate, beyond U+10FFFF, cut short).
+std::uint32_t strictUtf8At(std::string_view s, std::size_t& length) {
+  length = 0;
+  const auto c = static_cast<unsigned char>(s[0]);
+  std::size_t n;
+  std::uint32_t cp, least;
+  if (c < 0x80) {
+    length = 1;
+    return c;
+  }
+  if (c >= 0xC2 && c <= 0xDF) n = 1, cp = c & 0x1Fu, least = 0x80;
+  else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0Fu, least = 0x800;
+  else if (c >= 0xF0 && c <= 0xF4) n = 3, cp = c & 0x07u, least = 0x10000;
+  else return 0;
+  if (n >= s.size()) return 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const auto t = static_cast<unsigned char>(s[k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3Fu);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  length = n + 1;
+  return cp;
+}
+
 }  // namespace
 
 std::string gbkToUtf8(std::string_view gbk) {
   if (isAscii(gbk)) return std::string(gbk);  // the same bytes in both; no converter needed
   std::string out;
-  fromGbk().run(gbk, out, [](std::string& o, std::string_view rest) {
-    o += "\xEF\xBF\xBD";
-    // A lead byte with a bad trail byte: drop only the lead so the trail can start anew.
-    return rest.empty() ? size_t{0} : size_t{1};
-  });
+  out.reserve(gbk.size() * 3 / 2 + 8);
+  for (std::size_t i = 0; i < gbk.size();) {
+    const auto b = static_cast<unsigned char>(gbk[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    std::uint32_t v = gbkSlot(gbkSingles[b], gbk.substr(i, 1));
+    std::size_t used = 1;
+    if ((v & kLead) && i + 1 < gbk.size()) {
+      v = gbkSlot(gbkPairs[b << 8 | static_cast<unsigned char>(gbk[i + 1])], gbk.substr(i, 2));
+      used = 2;
+    }
+    if (v & (kInvalid | kLead)) {
+      // A lead byte with a bad trail byte: drop only the lead so the trail can start anew.
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      // Nearly every character is two or three bytes, written in place.
+      const std::uint32_t cp = v & 0x1FFFFFu;
+      if (cp < 0x80 || cp > 0xFFFF) {
+        appendUtf8(out, cp);
+      } else if (cp < 0x800) {
+        const char two[] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(two, 2);
+      } else {
+        const char three[] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                              static_cast<char>(0x80 | (cp & 0x3F))};
+        out.append(three, 3);
+      }
+      i += used;
+    }
+  }
   return out;
 }
 
 std::string utf8ToGbk(std::string_view utf8) {
   if (isAscii(utf8)) return std::string(utf8);
   std::string out;
-  toGbk().run(utf8, out, [](std::string& o, std::string_view rest) {
-    o += '?';
-    return rest.empty() ? size_t{0} : std::min(rest.size(), utf8SequenceLength(static_cast<unsigned char>(rest[0])));
-  });
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t length = 0;
+    const std::uint32_t cp = strictUtf8At(utf8.substr(i), length);
+    if (length == 0) {
+      // Bytes that are not UTF-8 are skipped as iconv reports them; its way is kept for them.
+      toGbk().run(utf8, out, [](std::string& o, std::string_view rest) {
+        o += '?';
+        return rest.empty() ? size_t{0}
+                            : std::min(rest.size(), utf8SequenceLength(static_cast<unsigned char>(rest[0])));
+      });
+      return out;
+    }
+    i += length;
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    const std::uint32_t v = unicodeSlot(cp);
+    if (v & kInvalid) {
+      out += '?';
+    } else if (v & kTwoBytes) {
+      out += static_cast<char>((v >> 8) & 0xFF);
+      out += static_cast<char>(v & 0xFF);
+    } else {
+      out += static_cast<char>(v & 0xFF);
+    }
+  }
   return out;
 }
 
@@ -123,32 +276,9 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
 }
 
 bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n;
-    std::uint32_t cp, least;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1, cp = c & 0x1Fu, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2, cp = c & 0x0Fu, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3, cp = c & 0x07u, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (t & 0x3Fu);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
+  for (std::size_t i = 0, length = 0; i < s.size(); i += length) {
+    strictUtf8At(s.substr(i), length);
+    if (length == 0) return false;
   }
   return true;
 }

@@ -88,6 +88,19 @@ bool ItemImport::openFile(const std::filesystem::path& file) {
   }
 }
 
+void ItemImport::openCells(const std::string& path, Sheet cells) {
+  path_ = path;
+  sheetNames_ = {cells.name};
+  sheet_ = 0;
+  // The sample keeps the value columns it can show, as a workbook read does.
+  for (auto& row : cells.rows)
+    if (row.size() > static_cast<std::size_t>(limits_.maxColumns)) {
+      cells.cellSlots -= row.size() - static_cast<std::size_t>(limits_.maxColumns);
+      row.resize(static_cast<std::size_t>(limits_.maxColumns));
+    }
+  sample_ = std::move(cells);
+}
+
 bool ItemImport::chooseSheet(int index) {
   if (path_.empty() || index < 0 || static_cast<std::size_t>(index) >= sheetNames_.size()) return false;
   try {

@@ -54,6 +54,8 @@ class ItemImport {
   // whether a workbook was taken; a failure shows its message and leaves everything as it was.
   bool open();
   bool openFile(const std::filesystem::path& file);
+  // Cells read by other means (another kind of file) taken as the only worksheet of `path`.
+  void openCells(const std::string& path, Sheet cells);
   // Another worksheet chosen in the list: its sample replaces the shown one. On failure the
   // message is shown and the previous worksheet stays.
   bool chooseSheet(int index);

@@ -1,5 +1,7 @@
 #include "spreadsheet/sheet.h"
 
+#include <algorithm>
+
 namespace varnok {
 
 const std::string& Sheet::text(int row, int column) const {
@@ -13,6 +15,9 @@ void Sheet::set(int row, int column, std::string text) {
   if (text.empty() || row < 0 || column < 0) return;
   if (static_cast<std::size_t>(row) >= rows.size()) rows.resize(static_cast<std::size_t>(row) + 1);
   auto& r = rows[static_cast<std::size_t>(row)];
+  // Rows of a sheet are mostly as wide as the one before: one allocation instead of a doubling per row.
+  if (r.empty() && row > 0)
+    r.reserve(std::max(rows[static_cast<std::size_t>(row) - 1].size(), static_cast<std::size_t>(column) + 1));
   if (static_cast<std::size_t>(column) >= r.size()) {
     cellSlots += static_cast<std::size_t>(column) + 1 - r.size();
     r.resize(static_cast<std::size_t>(column) + 1);

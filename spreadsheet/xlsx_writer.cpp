@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -19,9 +21,11 @@ constexpr std::size_t kFlushBytes = 128 * 1024;
 // to a fraction, and export speed matters more than the last few percent of size.
 constexpr int kDeflateLevel = 1;
 
+// Every part opens with the same declaration.
+constexpr std::string_view kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                          "\n";
+
 constexpr std::string_view kContentTypes =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    "\n"
     R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
     R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
     R"(<Default Extension="xml" ContentType="application/xml"/>)"
@@ -30,24 +34,7 @@ constexpr std::string_view kContentTypes =
     R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
     R"(</Types>)";
 
-constexpr std::string_view kPackageRels =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    "\n"
-    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
-    R"(</Relationships>)";
-
-constexpr std::string_view kWorkbookRels =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    "\n"
-    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
-    R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
-    R"(</Relationships>)";
-
 constexpr std::string_view kStyles =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    "\n"
     R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
     R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>)"
     R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
@@ -58,14 +45,30 @@ constexpr std::string_view kStyles =
     R"(</styleSheet>)";
 
 constexpr std::string_view kSheetHead =
-    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-    "\n"
     R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
     R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
     R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews><sheetFormatPr defaultRowHeight="15"/>)";
 
 constexpr std::string_view kSheetTail =
     R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></worksheet>)";
+
+std::string part(std::string_view body) {
+  std::string out(kDeclaration);
+  out += body;
+  return out;
+}
+
+// A relationships part of (type, target) pairs, numbered rId1, rId2, … in order.
+std::string relationships(std::initializer_list<std::pair<std::string_view, std::string_view>> list) {
+  std::string out(kDeclaration);
+  out += R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+  int id = 0;
+  for (const auto& [type, target] : list)
+    out += fmt::format(R"(<Relationship Id="rId{}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/{}" Target="{}"/>)",
+                       ++id, type, target);
+  out += "</Relationships>";
+  return out;
+}
 
 void appendNumber(std::string& out, double v) {
   char buf[32];
@@ -177,26 +180,26 @@ XlsxWriter::XlsxWriter(std::filesystem::path target, const std::string& sheetNam
   options.level = kDeflateLevel;
   try {
     zip_ = std::make_unique<ZipWriter>(target_, options);
-    zip_->addBytes("[Content_Types].xml", kContentTypes);
-    zip_->addBytes("_rels/.rels", kPackageRels);
-    std::string workbook =
-        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-        "\n"
+    zip_->addBytes("[Content_Types].xml", part(kContentTypes));
+    zip_->addBytes("_rels/.rels", relationships({{"officeDocument", "xl/workbook.xml"}}));
+    std::string workbook = part(
         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-        R"(<bookViews><workbookView/></bookViews><sheets><sheet name=")";
+        R"(<bookViews><workbookView/></bookViews><sheets><sheet name=")");
     appendEscaped(workbook, sheetName);
     workbook += R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)";
     zip_->addBytes("xl/workbook.xml", workbook);
-    zip_->addBytes("xl/_rels/workbook.xml.rels", kWorkbookRels);
-    zip_->addBytes("xl/styles.xml", kStyles);
+    zip_->addBytes("xl/_rels/workbook.xml.rels",
+                   relationships({{"worksheet", "worksheets/sheet1.xml"}, {"styles", "styles.xml"}}));
+    zip_->addBytes("xl/styles.xml", part(kStyles));
     zip_->beginEntry("xl/worksheets/sheet1.xml");
   } catch (const ZipError& e) {
     zip_.reset();
     throw SpreadsheetError(fmt::format("写入工作簿失败（{}）：{}", e.what(), target_.string()));
   }
   xml_.reserve(kFlushBytes + 64 * 1024);
-  xml_ = kSheetHead;
+  xml_ = kDeclaration;
+  xml_ += kSheetHead;
 }
 
 XlsxWriter::~XlsxWriter() = default;  // the zip writer removes its unfinished archive

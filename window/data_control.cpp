@@ -162,6 +162,7 @@ void TDataControl::LoadRows() {
   GridUpdate update(g);
   g.clearRows();
   if (!list_) return;
+  g.reserveRows(list_->count());
   for (int i = 0; i < list_->count(); ++i) {
     const int row = g.appendRow();
     fillCells(list_->item(i), g.cellsForLoad(row));

@@ -72,6 +72,10 @@ int GridModel::appendRow() {
   return i;
 }
 
+void GridModel::reserveRows(int count) {
+  if (count > 0) rows_.reserve(static_cast<size_t>(count));
+}
+
 int GridModel::insertRow(int before) {
   if (before < 0 || before > rowCount()) throw std::out_of_range("row position");
   announce([before](GridObserver& o) { o.rowsAboutToBeInserted(before, 1); });

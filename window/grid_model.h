@@ -74,6 +74,7 @@ class GridModel {
   // Fast fill while loading: the row's cells are replaced as a whole.
   std::vector<std::string>& cellsForLoad(int row);
   int appendRow();
+  void reserveRows(int count);  // room for that many rows, so that a refill moves none
   int insertRow(int before);
   void removeRow(int row);
   void clearRows();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "data/data_list.h"
 #include "data/records.h"
@@ -159,6 +161,36 @@ TEST(Lists, AssignCopiesRecordBytesButNotChildLists) {
 
   TDEHLDataList other;
   EXPECT_THROW(b.assign(other), std::logic_error);
+}
+
+// Every list of a kind uses the one control of that kind, and threads converting old records
+// through it at once each get their own record right.
+TEST(Lists, ShareOneVersionControlPerKindAcrossThreads) {
+  TFBFXDataList a, b;
+  EXPECT_EQ(&a.verControl(), &b.verControl());
+  EXPECT_EQ(&a.billItem(a.add()).feeLines().verControl(), &b.billItem(b.add()).feeLines().verControl());
+
+  const TVerControl& control = a.verControl();
+  const std::uint32_t oldSize = control.storedRecordSize(0);
+  ASSERT_LT(oldSize, control.recordSize());
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      std::vector<std::uint8_t> older(oldSize, 0), current(control.recordSize());
+      for (int i = 0; i < 2000; ++i) {
+        const double quantity = t * 10000 + i;
+        std::memcpy(older.data() + fbfx::Quantity.offset, &quantity, 8);
+        control.convert(0, older.data(), current.data());
+        double read;
+        std::memcpy(&read, current.data() + fbfx::Quantity.offset, 8);
+        double limit;
+        std::memcpy(&limit, current.data() + fbfx::ArchitecturePriceUpper.offset, 8);
+        wrong[static_cast<std::size_t>(t)] += read != quantity || limit != -1.0;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(Lists, DataSizeCountsChildBlocks) {

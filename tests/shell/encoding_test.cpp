@@ -50,6 +50,50 @@ TEST(Encoding, BadInputIsReplacedOrRefused) {
   }
 }
 
+// The lossy forms keep what they have learnt of the code page in tables; every character must
+// still convert exactly as the converter library does it.
+TEST(Encoding, EveryCharacterConvertsAsTheConverterLibraryDoes) {
+  auto strictOrEmpty = [](std::string_view gbk) {
+    std::string out;
+    return tryGbkToUtf8(gbk, out) ? out : std::string();
+  };
+  // What a byte converts to when it is read on its own (a lead byte at the end is not a text).
+  auto single = [&](unsigned char b) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string s = strictOrEmpty(one);
+    return s.empty() ? std::string("\xEF\xBF\xBD") : s;
+  };
+  int pairs = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    EXPECT_EQ(gbkToUtf8(std::string(1, static_cast<char>(lead))), single(static_cast<unsigned char>(lead))) << lead;
+    for (int trail = 0; trail <= 0xFF; ++trail) {
+      const std::string gbk{static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string whole = strictOrEmpty(gbk);
+      if (!whole.empty()) ++pairs;
+      // Not a character: the lead byte is read alone and the trail starts anew.
+      const std::string expected = !whole.empty() ? whole
+                                   : single(static_cast<unsigned char>(lead)) +
+                                         (trail < 0x80 ? std::string(1, static_cast<char>(trail))
+                                                       : single(static_cast<unsigned char>(trail)));
+      ASSERT_EQ(gbkToUtf8(gbk), expected) << lead << " " << trail;
+    }
+  }
+  EXPECT_GT(pairs, 21000);  // the code page's double-byte characters
+
+  int mapped = 0;
+  for (std::uint32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string utf8;
+    appendUtf8(utf8, cp);
+    std::string strict;
+    const bool ok = tryUtf8ToGbk(utf8, strict);
+    mapped += ok;
+    ASSERT_EQ(utf8ToGbk(utf8), ok ? strict : "?") << cp;
+    ASSERT_EQ(utf8ToGbk("a" + utf8 + "b"), "a" + (ok ? strict : std::string("?")) + "b") << cp;
+  }
+  EXPECT_GT(mapped, 21000);
+}
+
 TEST(Encoding, GbkPrefixNeverSplitsACharacter) {
   const std::string_view text = "a\xD6\xD0\xCE\xC4" "b";  // a中文b
   const std::pair<std::size_t, std::string_view> cases[] = {

@@ -182,6 +182,29 @@ TEST(ItemImport, FieldsAndTheDefaultsOfANewRow) {
   }
 }
 
+// Cells read from another kind of file take the same rules as a workbook's: the sample keeps
+// the 34 value columns, and the rows, fields and grid come out as from the workbook.
+TEST(ItemImport, CellsReadElsewhereImportAsTheWorkbookDoes) {
+  BillTable fromBook, fromCells;
+  ItemImport book(fromBook.ui), cells(fromCells.ui);
+  ASSERT_TRUE(book.openFile(sheetFixture("bill.xlsx")));
+  Sheet copy = book.sample();
+  copy.set(1, 40, "beyond the sample");
+  cells.openCells("bill.csv", copy);
+  EXPECT_EQ(cells.path(), "bill.csv");
+  EXPECT_EQ(cells.sheetIndex(), 0);
+  EXPECT_EQ(cells.sample().rows[1].size(), static_cast<std::size_t>(kSampleColumns));
+  EXPECT_EQ(cells.sample().cellSlots, book.sample().cellSlots + kSampleColumns - book.sample().rows[1].size());
+  for (ItemImport* imp : {&book, &cells}) mapBill(*imp);
+  EXPECT_EQ(cells.takenRows(), book.takenRows());
+  ASSERT_TRUE(book.accept(fromBook.tables, fromBook.bill, 0, true));
+  ASSERT_TRUE(cells.accept(fromCells.tables, fromCells.bill, 0, true));
+  EXPECT_EQ(codes(fromCells.list()), codes(fromBook.list()));
+  ASSERT_EQ(fromCells.grid->rowCount(), fromBook.grid->rowCount());
+  const int name = fromBook.grid->columnByCaption("项目名称");
+  for (int r = 0; r < fromBook.grid->rowCount(); ++r) EXPECT_EQ(fromCells.grid->cell(r, name), fromBook.grid->cell(r, name));
+}
+
 TEST(ItemImport, FieldsAreCutByTheirBytesInGbk) {
   BillTable t;
   const std::string longCode(40, '9');
