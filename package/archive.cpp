@@ -1,5 +1,6 @@
 #include "package/archive.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +52,7 @@ void extractEntry(const ZipReader& reader, int index, const fs::path& file, cons
     throw;
   }
   std::error_code ec;
+  journalBeforeReplace(file);
   faultPoint("rename");
   fs::rename(temp, file, ec);
   if (ec) {

@@ -14,6 +14,7 @@
 #include "package/zip_reader.h"
 #include "shell/encoding.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -61,6 +62,7 @@ void writeEntry(archive* a, const fs::path& file) {
     throw;
   }
   std::error_code ec;
+  journalBeforeReplace(file);
   faultPoint("rename");
   fs::rename(temp, file, ec);
   if (ec) {

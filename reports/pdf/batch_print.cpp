@@ -16,6 +16,7 @@
 #include "shell/text_util.h"
 #include "data/ichild_d.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 namespace varnok::reports {
 
@@ -392,6 +393,7 @@ bool TPrintReport::assembleInto(const fs::path& output) {
   std::string author = !tenderMode && window_ ? window_->GetBidderName() : std::string();
   if (author.empty() && app.prjAttri) author = app.prjAttri->CompanyName;
   setDocumentInfo(work, projectName.empty() ? output.stem().string() : projectName, author, documentDate_);
+  journalBeforeReplace(output);
   faultPoint("rename");
   fs::rename(work, output, ec);
   if (ec) throw VarnokError(fmt::format("无法写入 {}", output.string()));

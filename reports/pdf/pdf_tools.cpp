@@ -1,5 +1,6 @@
 #include "reports/pdf_tools.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -46,6 +47,7 @@ void writeSafely(QPDF& pdf, const fs::path& target, const std::function<void(QPD
     throw PdfToolError(fmt::format("无法写入 PDF 文件 {}：{}", target.string(), e.what()));
   }
   std::error_code ec;
+  journalBeforeReplace(target);
   faultPoint("rename");
   fs::rename(tmp, target, ec);
   if (ec) {
