@@ -152,6 +152,10 @@ struct WriteJournal::Impl {
     const fs::path abs = fs::absolute(file).lexically_normal();
     const fs::path rel = abs.lexically_relative(root);
     if (rel.empty() || *rel.begin() == ".." || *rel.begin() == "." || *rel.begin() == folder.filename()) return {};
+    // A file built under a temporary or partial name is no state of its own: the sweep of
+    // leftovers at the next start clears it.
+    const std::string name = rel.filename().string();
+    if (name.ends_with(".part") || name.ends_with(".tmp")) return {};
     return rel.string();
   }
 
@@ -175,18 +179,20 @@ struct WriteJournal::Impl {
     faultPoint("journaled");
   }
 
-  // Keeps the present file under a number, by a link where the file system allows one.
-  void keepAside(const fs::path& file, const std::string& k, bool move) {
+  enum class Aside { Link, Move, Copy };
+  // Keeps the present file under a number, by a link where the file system allows one; a file
+  // about to be rewritten in place needs a copy of its own.
+  void keepAside(const fs::path& file, const std::string& k, Aside how) {
     const std::int64_t n = ++kept;
     record({Kind::Backup, k, {}, n});
     const fs::path aside = keptFile(n);
-    if (move) {
+    if (how == Aside::Move) {
       if (::rename(file.c_str(), aside.c_str()) != 0) {
         if (errno != EXDEV) fail("移动", file, errno);
         copyAside(file, aside);
         if (::unlink(file.c_str()) != 0) fail("删除", file, errno);
       }
-    } else if (::link(file.c_str(), aside.c_str()) != 0) {
+    } else if (how == Aside::Copy || ::link(file.c_str(), aside.c_str()) != 0) {
       copyAside(file, aside);
     }
     syncFolder(folder);
@@ -245,19 +251,26 @@ void WriteJournal::commit() {
   fs::remove_all(j.folder, ec);
 }
 
-void journalBeforeReplace(const fs::path& target) {
+namespace {
+void keepBefore(const fs::path& target, WriteJournal::Impl::Aside how) {
   WriteJournal::Impl* j = g_active;
   if (!j) return;
   std::lock_guard lock(j->mutex);
   const std::string k = j->key(target);
   if (k.empty() || j->whole.contains(k)) return;
   if (isFile(target)) {
-    j->keepAside(target, k, false);
+    j->keepAside(target, k, how);
   } else if (!isPresent(target)) {
     j->record({Kind::Created, k, {}, 0});
     j->whole.insert(k);
   }
 }
+
+}  // namespace
+
+void journalBeforeReplace(const fs::path& target) { keepBefore(target, WriteJournal::Impl::Aside::Link); }
+
+void journalBeforeOverwrite(const fs::path& target) { keepBefore(target, WriteJournal::Impl::Aside::Copy); }
 
 bool removeFileJournaled(const fs::path& target) {
   WriteJournal::Impl* j = g_active;
@@ -268,7 +281,7 @@ bool removeFileJournaled(const fs::path& target) {
   }
   std::lock_guard lock(j->mutex);
   if (!j->whole.contains(k)) {
-    j->keepAside(target, k, true);
+    j->keepAside(target, k, WriteJournal::Impl::Aside::Move);
     return true;
   }
   if (::unlink(target.c_str()) != 0) fail("删除", target, errno);

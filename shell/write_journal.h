@@ -41,6 +41,8 @@ class WriteJournal {
 
 // Before target is replaced by a rename or created: keeps its present state.
 void journalBeforeReplace(const std::filesystem::path& target);
+// Before target is rewritten where it is (opened for writing, not renamed over): keeps a copy.
+void journalBeforeOverwrite(const std::filesystem::path& target);
 // Removes a file so that the journal can bring it back; without a journal, simply removes it.
 // Returns whether a file was there.
 bool removeFileJournaled(const std::filesystem::path& target);

@@ -131,13 +131,13 @@ TEST(CrashCli, AKilledCommandIsUndoneAsAWholeAndTheNextCommandSaysWhatItPutBackA
 
   const Scenario scenarios[] = {
       // Commands with few points first, so that their unused kills go to those with many.
-      {"repair", "--answer yes check --mode 0 --repair", 8},
-      {"import", "import-interface '" + bill.string() + "' --subproject 1 --tender", 9},
+      {"repair", "--answer yes check --mode 0 --repair", 7},
+      {"import", "import-interface '" + bill.string() + "' --subproject 1 --tender", 8},
       {"spreadsheet",
        "import-spreadsheet '" + workbook +
            "' --subproject 1 --page jzgc --bills --map 项目编码=A,类别=B,项目名称=C,项目特征=D,单位=E,数量=F,备注=G",
-       8},
-      {"generate", "generate", 10},
+       6},
+      {"generate", "generate", 6},
       {"save", "save --as '" + package + "'", 14},
       {"pack", "pack '" + inst.work().string() + "' '" + packed + "'", 10},
   };
