@@ -1,5 +1,6 @@
 #include "data/table_file.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -562,6 +563,19 @@ void TFileIO::updateTables(std::span<const Table> tables, const std::function<vo
     checkExtent(e, fileSize);
     if (e.size > 0) used.push_back({e.offset, e.size});
   }
+  // Under a command's journal the blocks the file had before the command stay in use until it
+  // commits: a rollback switches back to them.
+  {
+    std::vector<std::uint8_t> head(static_cast<size_t>(dirEnd));
+    preadAll(fd.get(), head.data(), dirEnd, 0, file_);
+    journalBeforeInPlaceWrite(file_, head, fileSize);
+  }
+  if (const auto kept = journaledHead(file_)) {
+    const std::span<const std::uint8_t> bytes(*kept);
+    const Header before = parseHeader(bytes, static_cast<std::int64_t>(bytes.size()), [&](std::int64_t) { return bytes; });
+    for (const auto& e : before.entries)
+      if (e.size > 0) used.push_back({e.offset, e.size});
+  }
   auto place = [&used](std::int64_t size) {
     std::sort(used.begin(), used.end(), [](const Extent& a, const Extent& b) { return a.offset < b.offset; });
     std::int64_t cursor = 0;
@@ -611,7 +625,9 @@ void TFileIO::updateTables(std::span<const Table> tables, const std::function<vo
   pwriteAll(fd.get(), head.data(), head.size(), 0, file_);
   syncData(fd.get(), file_);
   tableFaultPoint("switched");
-  if (fileSize > end && ::ftruncate(fd.get(), end) != 0) throwSystem("写入", file_, errno);
+  // Under a journal every update states the length, so that the last one counts at the commit.
+  if (!truncateAfterCommit(file_, end) && fileSize > end && ::ftruncate(fd.get(), end) != 0)
+    throwSystem("写入", file_, errno);
 }
 
 bool TFileIO::isCompact() const {

@@ -120,8 +120,11 @@ void keepTenderCopies(const fs::path& delivered, const fs::path& workDir) {
     // A list picked from the project's own tender lists is already where it belongs.
     if (fs::equivalent(delivered, target, ec)) continue;
     fs::create_directories(target.parent_path(), ec);
-    if (!fs::copy_file(delivered, target, fs::copy_options::overwrite_existing, ec) || ec)
+    try {
+      copyFileSafely(delivered, target);
+    } catch (const VarnokError&) {
       throw VarnokError("无法复制招标文件到 " + target.string());
+    }
   }
 }
 

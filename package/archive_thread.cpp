@@ -7,6 +7,9 @@
 #include <mutex>
 #include <variant>
 
+#include "shell/safe_file.h"
+#include "shell/write_journal.h"
+
 namespace varnok {
 namespace fs = std::filesystem;
 
@@ -62,14 +65,18 @@ bool runDocumentArchive(const std::vector<PackItem>& files, const fs::path& targ
   fs::path backup = target;
   backup += ".bak";
   // A copy left by a run that never finished is the document that was there before it.
-  if (fs::exists(backup, ec) && !fs::exists(target, ec)) fs::rename(backup, target, ec);
+  if (fs::exists(backup, ec) && !fs::exists(target, ec)) {
+    journalBeforeReplace(target);
+    fs::rename(backup, target, ec);
+  }
   const bool hadTarget = fs::exists(target, ec);
   if (hadTarget) {
     // The old document stays in place as well: the writer renames the new archive over it only
     // when it is complete, so not even a killed process leaves the name without a whole document.
-    fs::copy_file(target, backup, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      if (failure) *failure = TThreadCompress::failureText(TCompressData::Compress, ec.message());
+    try {
+      copyFileSafely(target, backup);
+    } catch (const std::exception& e) {
+      if (failure) *failure = TThreadCompress::failureText(TCompressData::Compress, e.what());
       return false;
     }
   }
@@ -115,8 +122,15 @@ bool runDocumentArchive(const std::vector<PackItem>& files, const fs::path& targ
   }
   if (hadTarget) {
     // The old document is only given up once the new one is complete.
-    if (!ok) fs::copy_file(backup, target, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::remove(backup, ec);  // a failed restore keeps the copy for the user
+    bool restored = true;
+    if (!ok) {
+      try {
+        copyFileSafely(backup, target);
+      } catch (const std::exception&) {
+        restored = false;  // a failed restore keeps the copy for the user
+      }
+    }
+    if (restored) removeFileJournaled(backup);
   }
   return ok;
 }

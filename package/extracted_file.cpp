@@ -11,6 +11,7 @@
 #include "shell/errors.h"
 #include "shell/fault_point.h"
 #include "shell/safe_file.h"
+#include "shell/write_journal.h"
 
 namespace varnok {
 
@@ -51,6 +52,7 @@ void ExtractedFile::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail("无法写入文件", target_, errno);
+  journalBeforeReplace(target_);
   faultPoint("rename");
   if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("无法写入文件", target_, errno);
   committed_ = true;

@@ -17,6 +17,7 @@
 #include "shell/encoding.h"
 #include "shell/safe_file.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -379,6 +380,7 @@ void ZipWriter::finish() {
     fs::remove(temp_, ec);
     ioError("无法写入文件", temp_);
   }
+  journalBeforeReplace(archive_);
   faultPoint("rename");
   fs::rename(temp_, archive_, ec);
   if (ec) {

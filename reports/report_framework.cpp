@@ -13,6 +13,7 @@
 #include "shell/guid.h"
 #include "shell/ini_file.h"
 #include "shell/numbers.h"
+#include "shell/write_journal.h"
 
 namespace varnok::reports {
 
@@ -193,6 +194,7 @@ void TReportBase::virtualPrint(ReportEnvironment& env) {
   env.production.beginPrintJob();
   const fs::path task = env.app.folders.projectDir / "Temp.PDF";
   env.production.addPrinterTask(task);
+  journalBeforeOverwrite(task);  // the printer writes it in place
   try {
     prepare(env);
     env.device.writePdf(layout(env), task);

@@ -17,6 +17,7 @@
 
 #include "shell/errors.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 namespace varnok {
 
@@ -70,6 +71,7 @@ class TempFile {
       fail("写入", path_, errno);
     }
     fd_ = -1;
+    journalBeforeReplace(target_);
     faultPoint("rename");
     if (::rename(path_.c_str(), target_.c_str()) != 0) fail("替换", target_, errno);
     committed_ = true;

@@ -12,6 +12,7 @@
 #include "shell/dialog_rules.h"
 #include "shell/guid.h"
 #include "shell/safe_file.h"
+#include "shell/write_journal.h"
 #include "window/project_session.h"
 
 namespace varnok {
@@ -78,8 +79,7 @@ bool produce(AppContext& ctx, UiPort& ui, TfrmChild& window, const GenerationSer
     out.failure = e.what();
     return false;
   }
-  std::error_code ec;
-  fs::remove(packed, ec);
+  removeFileJournaled(packed);
   out.document = out.package;
   out.document.replace_extension(tender ? ".zbs" : ".tbs");
   for (const fs::path& p : removeAbandonedParts(out.document)) ui.info(kAbandonedPartRemoved + p.filename().string(), "提示");

@@ -16,6 +16,7 @@
 #include "shell/main_frame_menus.h"
 #include "shell/rich_text.h"
 #include "shell/safe_file.h"
+#include "shell/write_journal.h"
 #include "window/column_config.h"
 #include "window/grid_catalog.h"
 #include "window/grid_template.h"
@@ -782,7 +783,7 @@ void TfrmChild::writeWorkingFolder() {
       if (fs::is_regular_file(ctx_.folders.projectDir / name, ec))
         copyIfExists(ctx_.folders.projectDir / name, workDir() / name);
       else
-        fs::remove(workDir() / name, ec);
+        removeFileJournaled(workDir() / name);
     }
   copyIfExists(ctx_.folders.exeDir / "Version.ini", workDir() / "Version.ini");
 }
@@ -791,8 +792,7 @@ bool TfrmChild::saveWorkingFolder() {
   if (!CheckRequiredInfo()) return false;
   writeWorkingFolder();
   const fs::path package = ctx_.folders.projectDir / kPackageTempName;
-  std::error_code ec;
-  fs::remove(package, ec);
+  removeFileJournaled(package);
   if (packWorkingFolder(workDir(), package, "", mode_.tender, ctx_.settings).ok) return true;
   ui_.info("压缩文件失败", "提示");
   return false;
@@ -804,8 +804,8 @@ bool TfrmChild::saveIntoDocumentFolder() {
   const fs::path package = ctx_.folders.projectDir / kPackageTempName;
   const fs::path folder = mode_.tender ? ctx_.folders.tenderFilesDir : ctx_.folders.bidFilesDir;
   fs::create_directories(folder);
-  fs::copy_file(package, folder / packageFileName(attributes().ProjectName), fs::copy_options::overwrite_existing);
-  fs::remove(package);
+  copyFileSafely(package, folder / packageFileName(attributes().ProjectName));
+  removeFileJournaled(package);
   ui_.info("工程保存成功！", "提示");
   return true;
 }

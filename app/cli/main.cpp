@@ -10,10 +10,12 @@
 
 #include "cli_registry.h"
 #include "cli_ui.h"
+#include "exchange/interface_import.h"
 #include "package/setinfo.h"
 #include "shell/errors.h"
 #include "shell/safe_file.h"
 #include "shell/startup.h"
+#include "shell/write_journal.h"
 
 namespace varnok::cli {
 
@@ -24,6 +26,18 @@ std::filesystem::path CliEnv::home() const {
 }
 
 namespace {
+
+std::unique_ptr<varnok::WriteJournal>& commandJournal() {
+  static std::unique_ptr<varnok::WriteJournal> journal;
+  return journal;
+}
+
+void finishCommand() {
+  if (auto& journal = commandJournal()) {
+    journal->commit();
+    journal.reset();
+  }
+}
 
 // Commands on one installation share its working folder, and so does the windowed program: one at
 // a time. A second one waits for the first ($VARNOK_LOCK_WAIT seconds, default 30), then gives up.
@@ -51,8 +65,20 @@ AppContext CliEnv::context() const {
   static bool swept = false;
   if (!swept) {
     swept = true;
+    const auto undone = recoverInterruptedWrites(dir);
+    for (const auto& file : undone)
+      fmt::print(stderr, "{}{}\n", kInterruptedWritesUndone, file.lexically_relative(dir).string());
+    std::fflush(stderr);
     for (const auto& file : removeAbandonedFiles(dir))
       fmt::print("{}{}\n", kAbandonedPartRemoved, file.lexically_relative(dir).string());
+    // The exchange's staging database lives only while an import or export runs.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      const std::string name = std::string(varnok::kStagingFileName) + suffix;
+      std::error_code ec;
+      if (std::filesystem::remove(dir / name, ec)) fmt::print("{}{}\n", kAbandonedPartRemoved, name);
+    }
+    // From here the command's writes under the installation stand or fall together.
+    commandJournal() = std::make_unique<varnok::WriteJournal>(dir);
   }
   ctx.folders = Folders::under(dir);
   ctx.settings = readSettings(dir);
@@ -86,14 +112,24 @@ int main(int argc, char** argv) {
   app.add_option("--answer", env.answer, "answer to every question: ok, cancel, yes or no (default: cancel/no)")
       ->check(CLI::IsMember({"ok", "cancel", "yes", "no"}));
   for (const auto& install : commandInstallers()) install(app, env);
+  int status = 0;
   try {
     app.parse(argc, argv);  // the chosen subcommand runs in its callback
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    status = app.exit(e);
   } catch (const std::exception& e) {
     std::fflush(stdout);
     fmt::print(stderr, "{}\n", e.what());
-    return 1;
+    status = 1;
   }
-  return 0;
+  // A command that ended, even with an error, keeps what it wrote, as it always did; only a
+  // command that never got here is undone at the next start.
+  try {
+    finishCommand();
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    fmt::print(stderr, "{}\n", e.what());
+    status = 1;
+  }
+  return status;
 }

@@ -21,6 +21,8 @@
 #include "shell/folders.h"
 #include "shell/main_frame_menus.h"
 #include "shell/numbers.h"
+#include "shell/safe_file.h"
+#include "shell/write_journal.h"
 #include "window/design_mode.h"
 #include "window/main_frame.h"
 #include "window/project_session.h"
@@ -189,8 +191,8 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     std::error_code ec;
     if (!fs::is_regular_file(package, ec)) throw VarnokError("工程未保存。");
     if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    fs::copy_file(package, target, fs::copy_options::overwrite_existing);
-    fs::remove(package);
+    copyFileSafely(package, target);
+    removeFileJournaled(package);
     keep(*w, ctx);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();

@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QSplashScreen>
@@ -22,6 +23,7 @@
 #include "package/setinfo.h"
 #include "reports/render/qt_support.h"
 #include "shell/startup.h"
+#include "shell/write_journal.h"
 #include "shell/ui/qt_text.h"
 #include "shell/ui/qt_ui_port.h"
 
@@ -107,12 +109,21 @@ int main(int argc, char** argv) {
     raiseRunningInstance(serverName);
     return 0;
   }
+  // A command-line run killed half-way is undone before anything reads the working folder; left
+  // for later, its journal would undo this session's saves.
+  std::string undone;
+  try {
+    for (const auto& file : recoverInterruptedWrites(home)) undone += "\n" + file.lexically_relative(home).string();
+  } catch (const std::exception& e) {
+    undone = std::string("\n") + e.what();
+  }
 
   QTranslator qtTexts;
   if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(&qtTexts);
   useChineseFonts(app);
+  if (!undone.empty()) QMessageBox::information(nullptr, QString::fromUtf8("提示"), ui::qs(kInterruptedWritesUndone + undone));
   // Dates and sizes in Qt's own dialogs read as a Chinese desktop shows them.
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   const QString icon = ui::qs(home / "varnok.png");

@@ -16,6 +16,7 @@
 #include "shell/text_util.h"
 #include "data/ichild_d.h"
 #include "shell/fault_point.h"
+#include "shell/write_journal.h"
 
 namespace varnok::reports {
 
@@ -394,6 +395,7 @@ bool TPrintReport::assembleInto(const fs::path& output) {
     env_.ui.warn("合并PDF失败，请重试！", "错误");
     return false;
   }
+  journalBeforeReplace(output);
   faultPoint("rename");
   fs::rename(work, output, ec);
   if (ec) throw VarnokError(fmt::format("无法写入 {}", output.string()));

@@ -1,5 +1,7 @@
 #include "reports/pdf_tools.h"
 #include "shell/fault_point.h"
+#include "shell/safe_file.h"
+#include "shell/write_journal.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -35,7 +37,8 @@ std::unique_ptr<QPDF> open(const fs::path& file) {
 
 // Writes through a temporary file beside the target, so a failure never leaves half a file.
 void writeSafely(QPDF& pdf, const fs::path& target, const std::function<void(QPDFWriter&)>& setup = {}) {
-  const fs::path tmp = target.string() + ".tmp";
+  // Named as the sweep of leftovers knows it, so that a killed write leaves nothing for good.
+  const fs::path tmp = partialName(target);
   const std::string tmpName = tmp.string();  // the writer keeps the pointer until write()
   try {
     QPDFWriter w(pdf, tmpName.c_str());
@@ -47,6 +50,7 @@ void writeSafely(QPDF& pdf, const fs::path& target, const std::function<void(QPD
     throw PdfToolError(fmt::format("无法写入 PDF 文件 {}：{}", target.string(), e.what()));
   }
   std::error_code ec;
+  journalBeforeReplace(target);
   faultPoint("rename");
   fs::rename(tmp, target, ec);
   if (ec) {

@@ -8,6 +8,7 @@
 
 #include "data/records.h"
 #include "data/vn_database.h"
+#include "shell/write_journal.h"
 #include "support/temp_dir.h"
 
 namespace varnok {
@@ -318,6 +319,45 @@ TEST(TableUpdate, NewTableIsWrittenWhole) {
   back.loadAll();
   EXPECT_EQ(back.list(TableId::SSL).count(), 1);
   EXPECT_EQ(back.list(TableId::PHB).count(), 1);
+}
+
+// Several saves in one command: each in-place write keeps clear of the blocks the file had before
+// the command, so undoing it gives the old tables back; committing it keeps the last ones and
+// leaves no free space at the end.
+TEST(TableUpdate, UpdatesUnderAJournalAreUndoneOrKeptAsAWhole) {
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "interrupted");
+    Project p(60);
+    const std::string before = content(p.file);
+    std::string last;
+    {
+      WriteJournal journal(p.dir.path());
+      for (int round = 0; round < 4; ++round) {
+        TVnDataBase db(p.file);
+        db.loadAll();
+        auto& jz = db.billItems(TableId::JZGC);
+        // Shorter each time, so that every round's blocks could fit where the first ones were.
+        jz.remove(jz.count() - 1 - round);
+        jz.billItem(round).setText(fbfx::Name, "第" + std::to_string(round) + "次");
+        db.basicInfo().item(0).setText(jbxx::Content, std::string(static_cast<size_t>(40 - 10 * round), 'x'));
+        EXPECT_EQ(db.saveChanged(), 2);
+        last = content(p.file);
+      }
+      if (commit) journal.commit();
+    }
+    if (!commit) {
+      EXPECT_EQ(recoverInterruptedWrites(p.dir.path()).size(), 1u);
+    }
+    EXPECT_EQ(content(p.file), commit ? last : before);
+    EXPECT_TRUE(recoverInterruptedWrites(p.dir.path()).empty());
+    if (commit) {
+      // Shortened at the commit: the file ends with its last block.
+      const std::string bytes = readBytes(p.file);
+      std::int64_t end = 0;
+      for (const auto& e : directory(bytes)) end = std::max(end, e.offset + e.size);
+      EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), end);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+#include "shell/write_journal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "shell/safe_file.h"
+#include "support/temp_dir.h"
+
+namespace varnok {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::writeBytes;
+using Files = std::map<std::string, std::string>;
+
+Files filesUnder(const fs::path& root) {
+  Files out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out[e.path().lexically_relative(root).string()] = readBytes(e.path());
+  return out;
+}
+
+// Overwrites a file's first bytes and lengthens it, as a table file's directory switch does.
+void writeInPlace(const fs::path& file, std::string_view head, std::string_view tail) {
+  const std::string old = readBytes(file);
+  journalBeforeInPlaceWrite(file, std::span(reinterpret_cast<const std::uint8_t*>(old.data()), head.size()),
+                            static_cast<std::int64_t>(old.size()));
+  const int fd = ::open(file.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(old.size())), static_cast<ssize_t>(tail.size()));
+  ::close(fd);
+}
+
+struct Folder {
+  test::TempDir dir;
+  fs::path root = dir / "安装";
+  Folder() {
+    fs::create_directories(root / "我的工程" / "Temp");
+    writeBytes(root / "我的工程" / "Temp" / "ATemp.arr", "旧属性");
+    writeBytes(root / "我的工程" / "Temp" / "投标说明.pdf", "旧说明");
+    writeBytes(root / "我的工程" / "Temp" / "1.dat", "HEADold-blocks");
+    writeBytes(dir / "elsewhere.txt", "outside");
+  }
+  // One of each change a command makes, the table file also replaced after its in-place write.
+  void change(bool replaceTableToo) {
+    const fs::path work = root / "我的工程" / "Temp";
+    writeFileSafely(work / "ATemp.arr", "新属性");
+    writeFileSafely(work / "ATemp.arr", "新属性2");
+    writeFileSafely(work / "Prjinfo.xml", "<新/>");
+    EXPECT_TRUE(removeFileJournaled(work / "投标说明.pdf"));
+    writeInPlace(work / "1.dat", "NEWH", "+new-blocks");
+    EXPECT_TRUE(truncateAfterCommit(work / "1.dat", 6));
+    if (replaceTableToo) writeFileSafely(work / "1.dat", "whole new table");
+    writeFileSafely(dir / "elsewhere.txt", "outside, changed");
+  }
+};
+
+TEST(WriteJournal, AnInterruptedCommandIsUndoneAtTheNextStartAndAgainAfterAnInterruptedUndo) {
+  for (const bool replaceTableToo : {false, true}) {
+    SCOPED_TRACE(replaceTableToo ? "table replaced after its in-place write" : "table written in place");
+    Folder f;
+    const Files before = filesUnder(f.root);
+    {
+      WriteJournal journal(f.root);
+      f.change(replaceTableToo);
+      // The command ends here without commit(), as a killed one does.
+    }
+    ASSERT_TRUE(fs::exists(WriteJournal::journalFolder(f.root) / "journal"));
+    const fs::path journalCopy = f.dir / "journal.copy";
+    fs::copy_file(WriteJournal::journalFolder(f.root) / "journal", journalCopy);
+
+    const auto undone = recoverInterruptedWrites(f.root);
+    EXPECT_EQ(filesUnder(f.root), before);
+    EXPECT_FALSE(fs::exists(WriteJournal::journalFolder(f.root)));
+    std::vector<std::string> names;
+    for (const auto& p : undone) names.push_back(p.lexically_relative(f.root).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"我的工程/Temp/1.dat", "我的工程/Temp/ATemp.arr",
+                                               "我的工程/Temp/Prjinfo.xml", "我的工程/Temp/投标说明.pdf"}));
+    // What lies outside the journaled folder is not the journal's to undo.
+    EXPECT_EQ(readBytes(f.dir / "elsewhere.txt"), "outside, changed");
+
+    // An undo killed before it deleted the journal runs again to the same end.
+    fs::create_directories(WriteJournal::journalFolder(f.root));
+    fs::copy_file(journalCopy, WriteJournal::journalFolder(f.root) / "journal");
+    recoverInterruptedWrites(f.root);
+    EXPECT_EQ(filesUnder(f.root), before);
+    EXPECT_TRUE(recoverInterruptedWrites(f.root).empty());
+  }
+}
+
+TEST(WriteJournal, ACommittedCommandKeepsEveryChangeAndLeavesNothingToUndo) {
+  Folder f;
+  {
+    WriteJournal journal(f.root);
+    f.change(false);
+    journal.commit();
+  }
+  const Files expected{{"我的工程/Temp/ATemp.arr", "新属性2"},
+                       {"我的工程/Temp/Prjinfo.xml", "<新/>"},
+                       {"我的工程/Temp/1.dat", "NEWHol"}};  // shortened only once committed
+  EXPECT_EQ(filesUnder(f.root), expected);
+  EXPECT_TRUE(recoverInterruptedWrites(f.root).empty());
+  EXPECT_EQ(filesUnder(f.root), expected);
+}
+
+TEST(WriteJournal, AJournalCutInItsLastRecordUndoesTheChangesBeforeIt) {
+  Folder f;
+  const fs::path work = f.root / "我的工程" / "Temp";
+  {
+    WriteJournal journal(f.root);
+    writeFileSafely(work / "ATemp.arr", "新属性");
+    writeFileSafely(work / "新文件.ini", "x");
+  }
+  // The second record is cut: its change was never made, so the file it names stays.
+  const fs::path journal = WriteJournal::journalFolder(f.root) / "journal";
+  fs::resize_file(journal, fs::file_size(journal) - 3);
+  const auto undone = recoverInterruptedWrites(f.root);
+  ASSERT_EQ(undone.size(), 1u);
+  EXPECT_EQ(undone[0], work / "ATemp.arr");
+  EXPECT_EQ(readBytes(work / "ATemp.arr"), "旧属性");
+  EXPECT_EQ(readBytes(work / "新文件.ini"), "x");
+}
+
+}  // namespace
+}  // namespace varnok
