@@ -78,11 +78,14 @@ bool TCheckManger::Run(int mode, const TDataList* basicInfoSource, const Progres
   const size_t entry = static_cast<size_t>(index < 0 ? 0 : index);
   const std::filesystem::path source =
       entry < subProjects.size() ? subProjects[entry].tableFile : workDir_ / kFallbackSourceName;
+  // A sub-project open in the window was just committed and saved, so its tables in memory are
+  // what its file holds: they are copied rather than read a second time.
+  const TVnDataBase* open = entry < subProjects.size() ? subProjects[entry].database : nullptr;
 
   ui_.busyStep(1);
   report(0, 3, "检查初始化...");
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(source, ec)) throw VarnokError("缺失[" + source.string() + "]文件");
+  if (!open && !std::filesystem::is_regular_file(source, ec)) throw VarnokError("缺失[" + source.string() + "]文件");
   // The working copy lives in memory: the source is only read, and nothing is written for the run.
   // A copy left on disk by an earlier version is stale and goes.
   std::filesystem::remove(workingCopy(), ec);
@@ -95,7 +98,10 @@ bool TCheckManger::Run(int mode, const TDataList* basicInfoSource, const Progres
 
   ui_.busyStep(1);
   report(0, 1, "检查初始化...");
-  database_->loadAllFrom(source);
+  if (open)
+    database_->loadAllCopiesOf(*open);
+  else
+    database_->loadAllFrom(source);
   ui_.busyStep(1);
   report(0, 0, "检查初始化...");
   return runRules(mode, window, subProjects);

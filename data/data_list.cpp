@@ -76,6 +76,30 @@ void TDataList::assign(const TDataList& other) {
   }
 }
 
+std::unique_ptr<TDataItem> TDataList::copyOf(const TDataItem& item) const {
+  if (item.kind() != kind()) throw std::logic_error("item of another kind copied");
+  auto copy = createItem();
+  std::memcpy(copy->data(), item.data(), layout_->size);
+  return copy;
+}
+
+std::unique_ptr<TDataItem> TFBFXDataList::copyOf(const TDataItem& item) const {
+  auto copy = TDataList::copyOf(item);
+  auto& bill = static_cast<TFBFXDataItem&>(*copy);
+  const auto& from = static_cast<const TFBFXDataItem&>(item);
+  bill.feeLines().assign(from.feeLines());
+  bill.normContents().assign(from.normContents());
+  return copy;
+}
+
+void copyBillItems(TFBFXDataList& to, const TFBFXDataList& from) {
+  to.assign(from);
+  for (int i = 0; i < from.count(); ++i) {
+    to.billItem(i).feeLines().assign(from.billItem(i).feeLines());
+    to.billItem(i).normContents().assign(from.billItem(i).normContents());
+  }
+}
+
 std::int64_t TDataList::dataSize() const { return std::int64_t{layout_->size} * count(); }
 
 void TDataList::readBlock(const DirEntry& entry, BlockReader& in) {

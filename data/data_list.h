@@ -37,6 +37,8 @@ class TDataList {
   int indexOfRecord(const std::uint8_t* data) const;
   // Replaces the content with byte copies of the other list's records (child lists not copied).
   void assign(const TDataList& other);
+  // A copy of an item of this list's kind, not yet in the list (a bill item with its child lists).
+  virtual std::unique_ptr<TDataItem> copyOf(const TDataItem& item) const;
   // Hands every item over to the caller and leaves the list empty.
   std::vector<std::unique_ptr<TDataItem>> takeItems();
   // Appends an item made elsewhere (of this list's kind); returns its index.
@@ -86,6 +88,7 @@ class TFBFXDataList : public TDataList {
   TFBFXDataList() : TDataList(RecordKind::BillItem) {}
   TFBFXDataItem& billItem(int i) { return static_cast<TFBFXDataItem&>(item(i)); }
   const TFBFXDataItem& billItem(int i) const { return static_cast<const TFBFXDataItem&>(item(i)); }
+  std::unique_ptr<TDataItem> copyOf(const TDataItem& item) const override;
   std::int64_t dataSize() const override;
   void readBlock(const DirEntry& entry, BlockReader& in) override;
   void writeBlock(BlockWriter& out) const override;
@@ -93,6 +96,9 @@ class TFBFXDataList : public TDataList {
  protected:
   std::unique_ptr<TDataItem> createItem() const override;
 };
+
+// Replaces the bill items with copies of the other list's, fee lines and norm contents included.
+void copyBillItems(TFBFXDataList& to, const TFBFXDataList& from);
 
 // The list class of a record kind.
 std::unique_ptr<TDataList> createList(RecordKind kind);

@@ -43,6 +43,15 @@ void TVnDataBase::loadAll() { readTables(io_, true); }
 
 void TVnDataBase::loadAllFrom(const std::filesystem::path& other) { readTables(TFileIO(other), false); }
 
+void TVnDataBase::loadAllCopiesOf(const TVnDataBase& other) {
+  if (&other == this) throw std::logic_error("a table set copied into itself");
+  for (const auto& t : tableCatalog()) {
+    TDataList& to = list(t.id);
+    const TDataList& from = other.list(t.id);
+    for (int i = 0; i < from.count(); ++i) to.append(to.copyOf(from.item(i)));
+  }
+}
+
 void TVnDataBase::loadOne(TDataList& l) {
   auto id = tableOf(l);
   if (!id) throw std::logic_error("list does not belong to this database");

@@ -40,6 +40,9 @@ class TVnDataBase {
   void loadAll();
   // The same from another table file, which is only read; the database stays bound to its own.
   void loadAllFrom(const std::filesystem::path& other);
+  // The same from another open table set, as if its file had been read: each table's records,
+  // bill items with their child lists, are copied and appended. Nothing is read or written.
+  void loadAllCopiesOf(const TVnDataBase& other);
   void loadOne(TDataList& list);
   // Writes every table in catalogue order, reporting before each one when progress is given.
   void saveAll(const ProgressFn& progress = {});

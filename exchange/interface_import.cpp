@@ -62,11 +62,15 @@ bool TImportXML::run(TVnDataBase& database, const fs::path& xmlPath, bool tender
   return true;
 }
 
-std::string decryptInterfaceFile(const fs::path& exeDir, std::string_view bytes) {
+bool isPlainInterfaceText(std::string_view bytes) {
   std::string_view body = bytes;
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
   while (!body.empty() && static_cast<unsigned char>(body.front()) <= ' ') body.remove_prefix(1);
-  if (!body.empty() && body.front() == '<') return std::string(bytes);
+  return !body.empty() && body.front() == '<';
+}
+
+std::string decryptInterfaceFile(const fs::path& exeDir, std::string_view bytes) {
+  if (isPlainInterfaceText(bytes)) return std::string(bytes);
   return decryptCode(exeDir, bytes);
 }
 
@@ -149,13 +153,8 @@ std::optional<ExchangeReport> runImportCommand(ExchangeHost& host) {
   }
   if (!fs::is_regular_file(exeDir / ExchangeLibrary::kFileName, ec)) return std::nullopt;
 
-  const std::string xml = decryptInterfaceFile(exeDir, readWholeFile(file));
-  if (xml.empty()) {
-    ui.info(kUndecryptable, "提示");
-    return std::nullopt;
-  }
-  // The decrypted file lives only as long as the command: it is not part of the project.
   const fs::path decrypted = workDir / kDecryptedFileName;
+  // The decrypted file lives only as long as the command: it is not part of the project.
   struct RemoveDecrypted {
     const fs::path& path;
     ~RemoveDecrypted() {
@@ -163,11 +162,24 @@ std::optional<ExchangeReport> runImportCommand(ExchangeHost& host) {
       fs::remove(path, e);
     }
   } removeDecrypted{decrypted};
-  writeFileSafely(decrypted, xml);
+  // A plain interface file is read where it lies: a copy of it would only be written and deleted.
+  fs::path source = file;
+  {
+    const std::string bytes = readWholeFile(file);
+    if (!isPlainInterfaceText(bytes)) {
+      const std::string xml = decryptCode(exeDir, bytes);
+      if (xml.empty()) {
+        ui.info(kUndecryptable, "提示");
+        return std::nullopt;
+      }
+      writeFileSafely(decrypted, xml);
+      source = decrypted;
+    }
+  }
 
   // A bid file must come from this sub-project's tender; the check runs before anything changes.
   TSPrjData& subProject = host.subProject(current);
-  const std::string identity = interfaceFileIdentity(decrypted);
+  const std::string identity = interfaceFileIdentity(source);
   if (!identity.empty() && !tender && !sameIdentity(identity, subProject.billGuid())) {
     ui.info(kForeignFile, "提示");
     return std::nullopt;
@@ -180,7 +192,7 @@ std::optional<ExchangeReport> runImportCommand(ExchangeHost& host) {
   window.CommitGrids(true, {});
   bool imported = false;
   try {
-    imported = TImportXML(context, ui).run(subProject.database(), decrypted, tender, report);
+    imported = TImportXML(context, ui).run(subProject.database(), source, tender, report);
   } catch (...) {
     // The grids show the lists again whatever became of the import, so that a later commit never
     // writes stale grids over lists the import has changed.

@@ -33,6 +33,8 @@ class TImportXML {
   UiPort& ui_;
 };
 
+// Whether the delivered file's bytes are plain XML (with or without a byte-order mark).
+bool isPlainInterfaceText(std::string_view bytes);
 // The delivered file's bytes as XML: plain XML (with or without a byte-order mark) as it is,
 // anything else through the decryption plug-in of the installation folder; empty when it cannot
 // be decrypted.

@@ -52,7 +52,15 @@ TDataControl::TDataControl(BindingKind kind, TDataList* list, UiPort& ui, const 
   setList(list);
 }
 
-TDataControl::~TDataControl() = default;
+TDataControl::~TDataControl() {
+  if (grid_) grid_->forgetDeferredRows(this);
+}
+
+TDataList* TDataControl::list() const {
+  const bool subGrid = kind_ == BindingKind::NormContents || kind_ == BindingKind::FeeLines;
+  if (subGrid && grid_ && grid_->rowsDeferredBy(this)) grid_->ensureRows();
+  return list_;
+}
 
 void TDataControl::setList(TDataList* list) {
   if (list && list->kind() != recordKindOf(kind_)) throw std::logic_error("binding given a list of another kind");
@@ -158,6 +166,11 @@ void TDataControl::takeCells(int row, TDataItem& item, bool known) const {
 }
 
 void TDataControl::LoadRows() {
+  // A large table's rows are built only when something looks at the grid.
+  requireGrid().deferRows(this, [this] { fillRows(); });
+}
+
+void TDataControl::fillRows() {
   auto& g = requireGrid();
   GridUpdate update(g);
   g.clearRows();
@@ -173,6 +186,8 @@ void TDataControl::LoadRows() {
 void TDataControl::SaveRows() {
   auto& g = requireGrid();
   if (!list_) return;
+  // Rows never built since this binding loaded them cannot hold an edit: the list is as they would be.
+  if (g.rowsDeferredBy(this)) return;
   // Every UID must read before the list is emptied: a row whose identity was lost (typed over,
   // pasted, blank) gets a new one rather than stopping the commit half-way.
   if (list_->layout().hasUid && validPosition(uidPos_))
@@ -321,10 +336,18 @@ std::string TFBFXDataControl::reviewMarkOf(int row) const {
 }
 
 void TFBFXDataControl::LoadRows() {
+  // The sub-grids show the focused row's lists, so they are ready when this grid's rows are.
+  auto& g = requireGrid();
+  for (TDataControl* sub : {static_cast<TDataControl*>(&normContents_), static_cast<TDataControl*>(&feeLines_)})
+    if (sub->grid()) sub->grid()->deferRows(sub, [&g] { g.ensureRows(); });
+  TDataControl::LoadRows();
+}
+
+void TFBFXDataControl::fillRows() {
   // The sub-grids show lists of the holders about to be freed.
   normContents_.setList(nullptr);
   feeLines_.setList(nullptr);
-  TDataControl::LoadRows();
+  TDataControl::fillRows();
   auto& g = requireGrid();
   if (g.rowCount() > 0)
     g.setFocusedRow(0);

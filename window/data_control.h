@@ -27,7 +27,9 @@ class TDataControl {
   TDataControl& operator=(const TDataControl&) = delete;
 
   virtual void Bind(GridModel& grid, const IniFile& gridColumns);
+  // Shows the list: the rows are built when the grid is first looked at (GridModel::deferRows).
   virtual void LoadRows();
+  // Writes the rows into the list; rows not built since LoadRows leave the list as it is.
   virtual void SaveRows();
   virtual void AddRow();
   virtual void InsertRow();
@@ -36,7 +38,8 @@ class TDataControl {
 
   BindingKind kind() const { return kind_; }
   GridModel* grid() const { return grid_; }
-  TDataList* list() const { return list_; }
+  // A sub-grid's list is the focused bill item's: bill rows still to be built are built first.
+  TDataList* list() const;
   void setList(TDataList* list);
 
   int flagLockPosition() const { return flagLockPos_; }
@@ -47,6 +50,8 @@ class TDataControl {
   bool setFieldPosition(std::string_view name, int position);
 
  protected:
+  // Builds the rows from the list at once.
+  virtual void fillRows();
   // Per-row hooks of the record kinds that carry more than their fields.
   virtual void rowLoaded(int /*row*/, const TDataItem& /*item*/) {}
   virtual void rowSaved(int /*row*/, TDataItem& /*item*/) {}
@@ -133,6 +138,7 @@ class TFBFXDataControl : public TDataControl {
   std::string reviewMarkOf(int row) const;
 
  protected:
+  void fillRows() override;
   void rowLoaded(int row, const TDataItem& item) override;
   void rowSaved(int row, TDataItem& item) override;
   void rowAdded(int row) override;

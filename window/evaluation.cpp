@@ -41,15 +41,6 @@ std::unique_ptr<GridModel> materialGrid() {
 // Quantities and prices show an empty cell for 0 (and for a number never set).
 std::string amountText(double v) { return v == 0 || v == kNotSetDouble ? std::string() : formatGeneral(v); }
 
-// A bill-item list with its fee lines and norm contents.
-void copyBillItems(TFBFXDataList& to, const TFBFXDataList& from) {
-  to.assign(from);
-  for (int i = 0; i < from.count(); ++i) {
-    to.billItem(i).feeLines().assign(from.billItem(i).feeLines());
-    to.billItem(i).normContents().assign(from.billItem(i).normContents());
-  }
-}
-
 }  // namespace
 
 bool listedForEvaluation(std::string_view type) {

@@ -21,6 +21,7 @@ int GridModel::columnByCaption(std::string_view caption) const {
 }
 
 void GridModel::moveColumn(int from, int to) {
+  ensureRows();
   const int n = columnCount();
   if (from < 0 || from >= n || to < 0 || to >= n) throw std::out_of_range("column position");
   if (from == to) return;
@@ -42,16 +43,19 @@ void GridModel::moveColumn(int from, int to) {
 }
 
 const std::string& GridModel::cell(int row, int column) const {
+  ensureRows();
   return rows_.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column));
 }
 
 void GridModel::setCell(int row, int column, std::string text) {
+  ensureRows();
   announce([](GridObserver&) {});
   rows_.at(static_cast<size_t>(row)).cells.at(static_cast<size_t>(column)) = std::move(text);
   notify([&](GridObserver& o) { o.cellChanged(row, column); });
 }
 
 std::vector<std::string>& GridModel::cellsForLoad(int row) {
+  ensureRows();
   auto& cells = rows_.at(static_cast<size_t>(row)).cells;
   announce([](GridObserver&) {});
   return cells;
@@ -64,6 +68,7 @@ GridModel::Row GridModel::newRow() const {
 }
 
 int GridModel::appendRow() {
+  ensureRows();
   const int at = rowCount();
   announce([at](GridObserver& o) { o.rowsAboutToBeInserted(at, 1); });
   rows_.push_back(newRow());
@@ -77,6 +82,7 @@ void GridModel::reserveRows(int count) {
 }
 
 int GridModel::insertRow(int before) {
+  ensureRows();
   if (before < 0 || before > rowCount()) throw std::out_of_range("row position");
   announce([before](GridObserver& o) { o.rowsAboutToBeInserted(before, 1); });
   rows_.insert(rows_.begin() + before, newRow());
@@ -86,6 +92,7 @@ int GridModel::insertRow(int before) {
 }
 
 void GridModel::removeRow(int row) {
+  ensureRows();
   if (row < 0 || row >= rowCount()) throw std::out_of_range("row position");
   announce([row](GridObserver& o) { o.rowsAboutToBeRemoved(row, 1); });
   rows_.erase(rows_.begin() + row);
@@ -102,6 +109,7 @@ void GridModel::removeRow(int row) {
 }
 
 void GridModel::clearRows() {
+  ensureRows();
   announce([](GridObserver& o) { o.rowsAboutToBeReset(); });
   rows_.clear();
   notify([](GridObserver& o) { o.rowsReset(); });
@@ -114,10 +122,12 @@ void GridModel::clearRows() {
 }
 
 void GridModel::setRowData(int row, std::unique_ptr<RowData> data) {
+  ensureRows();
   rows_.at(static_cast<size_t>(row)).data = std::move(data);
 }
 
 void GridModel::setFocusedRow(int row) {
+  ensureRows();
   if (row < -1 || row >= rowCount()) throw std::out_of_range("row position");
   if (row == focused_) return;
   focused_ = row;
@@ -126,10 +136,12 @@ void GridModel::setFocusedRow(int row) {
 }
 
 void GridModel::clearSelection() {
+  ensureRows();
   for (auto& r : rows_) r.selected = false;
 }
 
 std::vector<int> GridModel::selectedRows() const {
+  ensureRows();
   std::vector<int> out;
   for (size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].selected) out.push_back(static_cast<int>(i));
@@ -155,6 +167,28 @@ bool GridModel::edit(int row, int column, std::string text) {
   setCell(row, column, std::move(text));
   if (onDataChanged) onDataChanged();
   return true;
+}
+
+void GridModel::deferRows(const void* owner, std::function<void()> fill) {
+  pendingFill_ = std::move(fill);
+  pendingOwner_ = owner;
+  if (!observers_.empty()) ensureRows();
+}
+
+void GridModel::forgetDeferredRows(const void* owner) {
+  if (pendingOwner_ != owner) return;
+  pendingFill_ = nullptr;
+  pendingOwner_ = nullptr;
+}
+
+void GridModel::ensureRows() const {
+  // A fill may hand over another one (a sub-grid waiting for its bill-item grid): run until none is left.
+  while (pendingFill_) {
+    auto fill = std::move(pendingFill_);
+    pendingFill_ = nullptr;
+    pendingOwner_ = nullptr;
+    fill();
+  }
 }
 
 void GridModel::removeObserver(GridObserver* o) {

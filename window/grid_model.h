@@ -68,7 +68,10 @@ class GridModel {
   int columnByCaption(std::string_view caption) const;
   void moveColumn(int from, int to);
 
-  int rowCount() const { return static_cast<int>(rows_.size()); }
+  int rowCount() const {
+    ensureRows();
+    return static_cast<int>(rows_.size());
+  }
   const std::string& cell(int row, int column) const;
   void setCell(int row, int column, std::string text);
   // Fast fill while loading: the row's cells are replaced as a whole.
@@ -78,14 +81,26 @@ class GridModel {
   int insertRow(int before);
   void removeRow(int row);
   void clearRows();
-  RowData* rowData(int row) const { return rows_.at(static_cast<size_t>(row)).data.get(); }
+  RowData* rowData(int row) const {
+    ensureRows();
+    return rows_.at(static_cast<size_t>(row)).data.get();
+  }
   void setRowData(int row, std::unique_ptr<RowData> data);
 
-  int focusedRow() const { return focused_; }
+  int focusedRow() const {
+    ensureRows();
+    return focused_;
+  }
   // Moves the focus (-1: none) and raises the focused-row event when it changes.
   void setFocusedRow(int row);
-  bool isSelected(int row) const { return rows_.at(static_cast<size_t>(row)).selected; }
-  void setSelected(int row, bool on) { rows_.at(static_cast<size_t>(row)).selected = on; }
+  bool isSelected(int row) const {
+    ensureRows();
+    return rows_.at(static_cast<size_t>(row)).selected;
+  }
+  void setSelected(int row, bool on) {
+    ensureRows();
+    rows_.at(static_cast<size_t>(row)).selected = on;
+  }
   void clearSelection();
   std::vector<int> selectedRows() const;
 
@@ -108,8 +123,23 @@ class GridModel {
   std::function<void()> onDataChanged;
   std::function<bool(int row, int column)> editGuard;
 
-  void addObserver(GridObserver* o) { observers_.push_back(o); }
+  void addObserver(GridObserver* o) {
+    ensureRows();
+    observers_.push_back(o);
+  }
   void removeObserver(GridObserver* o);
+
+  // Rows nobody looks at need not be built: the owner (a binding) hands over how to fill them, and
+  // the first access to any row, its focus or its selection fills them first. A grid a view
+  // observes is filled at once. A later deferral replaces an earlier one.
+  void deferRows(const void* owner, std::function<void()> fill);
+  // Whether the rows still wait for the fill this owner handed over (so they hold nothing new).
+  bool rowsDeferredBy(const void* owner) const { return pendingFill_ && pendingOwner_ == owner; }
+  // The owner goes away: a fill it handed over is forgotten.
+  void forgetDeferredRows(const void* owner);
+  // Runs a deferred fill now; every row accessor does. Callable on a const grid: no grid is const
+  // at heart, its rows only wait.
+  void ensureRows() const;
 
  private:
   struct Row {
@@ -132,6 +162,8 @@ class GridModel {
   int updating_ = 0;
   bool pendingReset_ = false;
   std::vector<GridObserver*> observers_;
+  mutable std::function<void()> pendingFill_;
+  mutable const void* pendingOwner_ = nullptr;
 };
 
 // Keeps a grid in update mode for a scope, also when an error leaves it.

@@ -55,16 +55,17 @@ extern "C" __attribute__((visibility("default"))) std::int32_t Exterior(
     if (!exterior) throw ExchangeError("no place for the exterior");
     std::error_code ec;
     std::filesystem::remove(path, ec);
+    // The staged rows live in memory: a scratch store deleted after the import needs no disk.
+    TDataBaseFile db(folder);
+    db.createSchema();
     {
-      TDataBaseFile db(path, folder);
-      db.createSchema();
       ProviderRef provider;
       if (holder) holder->GetProvider(&provider.p);
       TXMLUnionData converter(db, provider.p, ReaderOptions{tenderMode, g_hasBRate, folder});
       converter.loadFile(xmlPath ? std::filesystem::path(xmlPath) : std::filesystem::path());
       converter.convert();
     }
-    auto* result = new TXMLExterior(path, folder);
+    auto* result = new TXMLExterior(db.release(), path, folder);
     result->AddRef();
     *exterior = result;
     return kExchangeOk;

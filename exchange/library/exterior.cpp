@@ -19,6 +19,11 @@ TXMLExterior::TXMLExterior(std::filesystem::path path, std::filesystem::path log
   for (const char* pragma : kStagingReadPragmas) sqlite3_exec(db_, pragma, nullptr, nullptr, nullptr);
 }
 
+TXMLExterior::TXMLExterior(sqlite3* staged, std::filesystem::path path, std::filesystem::path logFolder)
+    : path_(std::move(path)), logFolder_(std::move(logFolder)), db_(staged) {
+  if (!db_) logLine(logFolder_, "ExcuteSQL: cannot open the staging file");
+}
+
 TXMLExterior::~TXMLExterior() {
   for (auto& q : filtered_) sqlite3_finalize(q.stmt);
   for (auto& q : all_) sqlite3_finalize(q.stmt);

@@ -17,6 +17,8 @@ namespace varnok::exlib {
 class TXMLExterior final : public exchange::I_Exterior {
  public:
   TXMLExterior(std::filesystem::path path, std::filesystem::path logFolder);
+  // Over a staging connection handed over (an in-memory one); path is still deleted at the end.
+  TXMLExterior(sqlite3* staged, std::filesystem::path path, std::filesystem::path logFolder);
   virtual ~TXMLExterior();
 
   std::int32_t QueryInterface(const exchange::ExGuid& iid, void** object) override;

@@ -1,5 +1,7 @@
 #include "exchange/library/staging_db.h"
 
+#include <utility>
+
 #include <algorithm>
 
 #include "exchange/library/lib_env.h"
@@ -54,7 +56,13 @@ std::string insertStatement(const TableDef& table) {
 
 TDataBaseFile::TDataBaseFile(const std::filesystem::path& path, std::filesystem::path logFolder)
     : logFolder_(std::move(logFolder)) {
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, kStagingWriteFlags, nullptr);
+  open(path.c_str());
+}
+
+TDataBaseFile::TDataBaseFile(std::filesystem::path logFolder) : logFolder_(std::move(logFolder)) { open(":memory:"); }
+
+void TDataBaseFile::open(const char* name) {
+  const int rc = sqlite3_open_v2(name, &db_, kStagingWriteFlags, nullptr);
   if (rc != SQLITE_OK) {
     log(std::string("CreateDB") + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
     sqlite3_close(db_);
@@ -64,12 +72,17 @@ TDataBaseFile::TDataBaseFile(const std::filesystem::path& path, std::filesystem:
   for (const char* pragma : kStagingWritePragmas) execute(pragma);
 }
 
-TDataBaseFile::~TDataBaseFile() {
+sqlite3* TDataBaseFile::release() {
   if (inTransaction_) commit();
   else createIndexes();
-  for (auto* s : inserts_) sqlite3_finalize(s);
-  sqlite3_close(db_);
+  for (auto*& s : inserts_) {
+    sqlite3_finalize(s);
+    s = nullptr;
+  }
+  return std::exchange(db_, nullptr);
 }
+
+TDataBaseFile::~TDataBaseFile() { sqlite3_close(release()); }
 
 void TDataBaseFile::log(std::string_view message) const { logLine(logFolder_, message); }
 

@@ -44,6 +44,9 @@ struct SqlValue {
 class TDataBaseFile {
  public:
   TDataBaseFile(const std::filesystem::path& path, std::filesystem::path logFolder);
+  // A staging database in memory only: a scratch store needs no disk, and the reader takes the
+  // connection over (release) instead of opening a file.
+  explicit TDataBaseFile(std::filesystem::path logFolder);
   ~TDataBaseFile();
   TDataBaseFile(const TDataBaseFile&) = delete;
   TDataBaseFile& operator=(const TDataBaseFile&) = delete;
@@ -65,6 +68,9 @@ class TDataBaseFile {
   bool insert(Tbl table, const SqlValue* values, size_t count);
 
   sqlite3* connection() const { return db_; }
+  // Ends the staging as closing would (commit, indexes) and hands the open connection to the
+  // caller, who closes it; null when none was open.
+  sqlite3* release();
   void log(std::string_view message) const;
 
  private:
@@ -76,6 +82,7 @@ class TDataBaseFile {
   std::array<sqlite3_stmt*, kTableCount> inserts_{};
 
   void createIndexes();
+  void open(const char* name);
 };
 
 // SQL text for one table (used by the schema and by tools that compare against it).

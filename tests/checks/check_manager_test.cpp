@@ -69,6 +69,40 @@ TEST(CheckManager, TheSourceOfTheWorkingCopyFollowsTheIndex) {
   }
 }
 
+TEST(CheckManager, AnOpenSubProjectIsCopiedFromMemoryAndNeitherReadNorChanged) {
+  ManagerFixture f;
+  f.rules(0, {rule("QDJAFHJ")});
+  // The table set in memory differs from its file, which is gone before the run: the run must
+  // work on the tables as they are open, and its corrections stay in its own copy.
+  TVnDataBase open(f.work / "a.dat");
+  test::addInfo(open.basicInfo(), "MARK", "memory");
+  auto bill = addItem(open, TableId::JZGC, "8");
+  bill.set(fbfx::Quantity, 2).set(fbfx::Rate, 60).set(fbfx::Total, 100);
+  static_cast<TFBFXDataItem&>(bill.item).normContents().add();
+  std::filesystem::remove(f.work / "a.dat");
+  TJBXXDataList project;
+  test::addInfo(project, "MARK", "project");
+  SubProjectList subs{{"a", f.work / "a.dat", &open}};
+
+  struct Case {
+    int index;
+    std::vector<std::string> marks;
+  };
+  for (const auto& c : {Case{-1, {"project", "memory"}}, Case{0, {"memory"}}}) {
+    ASSERT_TRUE(f.manager.Run(0, &project, {}, nullptr, c.index, subs)) << c.index;
+    EXPECT_EQ(f.marks(), c.marks) << c.index;
+    const auto& copied = f.manager.CheckDatabase()->billItems(TableId::JZGC);
+    ASSERT_EQ(copied.count(), 1);
+    EXPECT_DOUBLE_EQ(copied.item(0).getDouble(fbfx::Total), 120);
+    EXPECT_EQ(copied.billItem(0).normContents().count(), 1);
+    EXPECT_NE(&copied.item(0), &open.list(TableId::JZGC).item(0));
+  }
+  EXPECT_DOUBLE_EQ(open.list(TableId::JZGC).item(0).getDouble(fbfx::Total), 100);
+  EXPECT_EQ(open.list(TableId::JBXX).count(), 1);
+  EXPECT_FALSE(std::filesystem::exists(f.work / "a.dat"));
+  EXPECT_FALSE(std::filesystem::exists(f.work / "ATemp1.dat"));
+}
+
 TEST(CheckManager, AMissingSourceFileEndsTheRunWithItsName) {
   ManagerFixture f;
   f.rules(1, {rule("FBFXQDBMKZ")});

@@ -231,7 +231,9 @@ TEST(ImportCommand, DecryptionPassesPlainXmlAndAsksThePlugInForTheRest) {
   const fs::path plugins(VARNOK_TEST_PLUGINS);
   for (const std::string xml : {"<Project/>", "\xEF\xBB\xBF<?xml version=\"1.0\"?><Project/>", "\r\n  <Project/>"}) {
     EXPECT_EQ(decryptInterfaceFile(plugins, xml), xml);
+    EXPECT_TRUE(isPlainInterfaceText(xml));
   }
+  for (const std::string other : {"ABC", "", "\xEF\xBB\xBF", " \r\n", "x<Project/>"}) EXPECT_FALSE(isPlainInterfaceText(other));
   EXPECT_EQ(decryptInterfaceFile(plugins, "ABC"), "plain:CBA");
   EXPECT_EQ(decryptInterfaceFile(plugins / "none", "ABC"), "");
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "exchange/library/staging_db.h"
 #include "exchange_support.h"
 #include "shell/encoding.h"
 
@@ -274,25 +275,35 @@ TEST_F(StagedFileTest, FetchContract) {
   EXPECT_EQ(other, nullptr);
 }
 
-TEST_F(StagedFileTest, StagingFileLivesUntilTheLastReferenceGoes) {
+TEST_F(StagedFileTest, StagedRowsLiveInMemoryUntilTheLastReferenceGoes) {
+  // A file an earlier run left behind goes first; nothing is written in its place.
   writeBytes(home.stagingFile(), "left over from an earlier run, not a database");
   Staged s = stageFile(home, &holder, exchangeFixture("interface_gb2312.xml"));
-  ASSERT_TRUE(std::filesystem::exists(home.stagingFile()));
+  EXPECT_FALSE(std::filesystem::exists(home.stagingFile()));
   EXPECT_EQ(fetch(s.exterior.get(), &I_Exterior::GetJBXX, 0, {"Handle"}).RowCount(), 8);
 
   s.exterior->AddRef();
   EXPECT_EQ(s.exterior->Release(), 1u);
-  EXPECT_TRUE(std::filesystem::exists(home.stagingFile()));
+  EXPECT_EQ(fetch(s.exterior.get(), &I_Exterior::GetJBXX, 0, {"Handle"}).RowCount(), 8);
   s.exterior.reset();
   EXPECT_FALSE(std::filesystem::exists(home.stagingFile()));
   EXPECT_EQ(home.log(), "");
 }
 
-TEST_F(StagedFileTest, StagingFileThatCannotBeCreatedIsLoggedAndYieldsNoRows) {
+TEST_F(StagedFileTest, ABlockedStagingPathDoesNotStopTheImport) {
   std::filesystem::create_directories(home.stagingFile() / "blocked");
   Staged s = stageFile(home, &holder, exchangeFixture("interface_gb2312.xml"));
-  EXPECT_EQ(fetch(s.exterior.get(), &I_Exterior::GetJBXX, 0, {"Handle"}).RowCount(), 0);
-  const std::string log = home.log();
+  EXPECT_EQ(fetch(s.exterior.get(), &I_Exterior::GetJBXX, 0, {"Handle"}).RowCount(), 8);
+  EXPECT_EQ(home.log(), "");
+}
+
+TEST(StagingFile, AFileThatCannotBeCreatedIsLoggedWithItsTime) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "s.db" / "blocked");
+  exlib::TDataBaseFile db(dir / "s.db", dir.path());
+  EXPECT_FALSE(db.isOpen());
+  EXPECT_FALSE(db.execute("Select 1"));
+  const std::string log = gbkToUtf8(readBytes(dir / "VARNOKLog.txt"));
   EXPECT_NE(log.find(": CreateDB"), std::string::npos) << log;
   EXPECT_NE(log.find(": ExcuteSQL: "), std::string::npos) << log;
   // "yyyy-mm-dd hh:mm:ss: message"

@@ -395,6 +395,36 @@ TEST(DataControl, NormContentsStayWithTheirBillItem) {
   EXPECT_EQ(s.list.billItem(1).normContents().item(0).getText(dehl::Name), "原有含量");
 }
 
+TEST(DataControl, BillRowsAreBuiltOnlyWhenLookedAtAndUnbuiltRowsSaveNothing) {
+  BillSet s(bundledGridColumns());
+  for (int i = 0; i < 2; ++i) s.list.add();
+  s.list.billItem(0).normContents().add();
+  s.list.billItem(0).normContents().item(0).setText(dehl::Name, "原有含量");
+  s.bill.LoadRows();
+  EXPECT_TRUE(s.grid->rowsDeferredBy(&s.bill));
+  EXPECT_TRUE(s.normGrid->rowsDeferredBy(&s.norm));
+
+  // Rows never built hold no edit: a commit leaves the list as it is, also a change made to it since.
+  s.list.item(1).setText(fbfx::Name, "改在表中");
+  s.bill.SaveRows();
+  EXPECT_EQ(s.list.item(1).getText(fbfx::Name), "改在表中");
+  EXPECT_EQ(s.list.billItem(0).normContents().count(), 1);
+  EXPECT_TRUE(s.grid->rowsDeferredBy(&s.bill));
+
+  // The sub-grid looked at first shows the first bill row's norm contents.
+  const int nameCol = s.norm.fieldPosition("材料名称");
+  ASSERT_EQ(s.normGrid->rowCount(), 1);
+  EXPECT_EQ(s.normGrid->cell(0, nameCol), "原有含量");
+  EXPECT_FALSE(s.grid->rowsDeferredBy(&s.bill));
+  EXPECT_EQ(s.grid->focusedRow(), 0);
+  EXPECT_EQ(s.grid->cell(1, s.bill.fieldPosition("项目名称")), "改在表中");
+
+  // Built rows are committed again.
+  s.grid->setCell(1, s.bill.fieldPosition("项目名称"), "改在格中");
+  s.bill.SaveRows();
+  EXPECT_EQ(s.list.item(1).getText(fbfx::Name), "改在格中");
+}
+
 TEST(DataControl, AddedBillRowsGetAnEmptyHolder) {
   BillSet s(bundledGridColumns());
   s.bill.LoadRows();

@@ -153,6 +153,68 @@ TEST(GridModel, InsertKeepsTheFocusOnItsRow) {
   EXPECT_EQ(g.cell(2, 0), "1");
 }
 
+TEST(GridModel, DeferredRowsAreFilledByTheFirstLookAtAnyRow) {
+  // Each way of reaching the rows, the focus or the selection; the fill runs once, before it.
+  const std::vector<std::pair<const char*, std::function<void(GridModel&)>>> looks{
+      {"rowCount", [](GridModel& g) { EXPECT_EQ(g.rowCount(), 2); }},
+      {"cell", [](GridModel& g) { EXPECT_EQ(g.cell(1, 0), "b"); }},
+      {"setCell", [](GridModel& g) { g.setCell(0, 1, "x"); }},
+      {"focusedRow", [](GridModel& g) { EXPECT_EQ(g.focusedRow(), 1); }},
+      {"selectedRows", [](GridModel& g) { EXPECT_EQ(g.selectedRows(), std::vector<int>{0}); }},
+      {"appendRow", [](GridModel& g) { EXPECT_EQ(g.appendRow(), 2); }},
+      {"removeRow", [](GridModel& g) { g.removeRow(0); }},
+      {"clearRows", [](GridModel& g) { g.clearRows(); }},
+      {"moveColumn", [](GridModel& g) { g.moveColumn(0, 1); }},
+      {"canEdit", [](GridModel& g) { EXPECT_TRUE(g.canEdit(1, 0)); }},
+  };
+  for (const auto& [name, look] : looks) {
+    GridModel g("g", columns(2));
+    int fills = 0;
+    const int owner = 0;
+    g.deferRows(&owner, [&] {
+      ++fills;
+      for (const char* text : {"a", "b"}) g.setCell(g.appendRow(), 0, text);
+      g.setSelected(0, true);
+      g.setFocusedRow(1);
+    });
+    EXPECT_EQ(fills, 0) << name;
+    EXPECT_TRUE(g.rowsDeferredBy(&owner)) << name;
+    look(g);
+    EXPECT_EQ(fills, 1) << name;
+    EXPECT_FALSE(g.rowsDeferredBy(&owner)) << name;
+    g.rowCount();
+    EXPECT_EQ(fills, 1) << name;
+  }
+}
+
+TEST(GridModel, ALaterDeferralReplacesAnEarlierOneAndAnObservedGridFillsAtOnce) {
+  GridModel g("g", columns(1));
+  const int first = 0, second = 0;
+  std::vector<std::string> ran;
+  g.deferRows(&first, [&] { ran.push_back("first"); });
+  g.deferRows(&second, [&] { ran.push_back("second"); });
+  EXPECT_FALSE(g.rowsDeferredBy(&first));
+  g.forgetDeferredRows(&first);  // not its fill any more: nothing happens
+  EXPECT_TRUE(g.rowsDeferredBy(&second));
+  g.rowCount();
+  EXPECT_EQ(ran, std::vector<std::string>{"second"});
+
+  g.deferRows(&first, [&] { ran.push_back("forgotten"); });
+  g.forgetDeferredRows(&first);
+  g.rowCount();
+  EXPECT_EQ(ran, std::vector<std::string>{"second"});
+
+  Recorder rec;
+  g.deferRows(&first, [&] { g.appendRow(); });
+  g.addObserver(&rec);  // a view never sees rows that are not there yet
+  EXPECT_FALSE(g.rowsDeferredBy(&first));
+  EXPECT_EQ(rec.inserted, 0);
+  g.deferRows(&first, [&] { g.appendRow(); });
+  EXPECT_FALSE(g.rowsDeferredBy(&first));
+  EXPECT_EQ(rec.inserted, 1);
+  EXPECT_EQ(g.rowCount(), 2);
+}
+
 TEST(GridModel, HoldsFiftyThousandRows) {
   GridModel g("g", columns(40));
   {

@@ -186,6 +186,36 @@ TEST_F(SessionTest, ProjectLevelBasicInformationWinsOverTheSubProjects) {
   EXPECT_EQ(cell("DataViewjbxx", 0, "项目名称"), "工程的行");
 }
 
+TEST_F(SessionTest, AnOpenedProjectBuildsAGridOnlyWhenItIsLookedAt) {
+  install(true);
+  const auto file = writeSubProjectFile("费率");
+  {
+    TVnDataBase db(ctx.folders.workDir / file);
+    db.loadAll();
+    db.list(TableId::GCHZ).item(db.list(TableId::GCHZ).add()).setText(oounit::Name, "原汇总");
+    db.saveAll();
+  }
+  ensureProjectXml(ctx.folders.workDir / kProjectXmlName);
+  writeSubProjectList(ctx.folders.workDir / kProjectXmlName, {{"{11111111-1111-1111-1111-111111111111}", "", "一", file}});
+  openExisting();
+  auto& summary = *w->bindingOf("DataViewgchz");
+  EXPECT_TRUE(grid("DataViewgchz").rowsDeferredBy(&summary));
+
+  // Writing the working folder commits no grid that was never built, and builds none.
+  const auto before = readBytes(ctx.folders.workDir / file);
+  w->writeWorkingFolder();
+  EXPECT_TRUE(grid("DataViewgchz").rowsDeferredBy(&summary));
+  EXPECT_EQ(readBytes(ctx.folders.workDir / file), before);
+
+  // Looked at, the grid shows its table; edited, it is committed.
+  EXPECT_EQ(cell("DataViewgchz", 0, "项目名称"), "原汇总");
+  setCell("DataViewgchz", 0, "项目名称", "新汇总");
+  w->writeWorkingFolder();
+  TVnDataBase saved(ctx.folders.workDir / file);
+  saved.loadAll();
+  EXPECT_EQ(saved.list(TableId::GCHZ).item(0).getText(oounit::Name), "新汇总");
+}
+
 TEST_F(SessionTest, UnsafeSubProjectFileNameIsRefused) {
   install(true);
   const auto xml = ctx.folders.workDir / kProjectXmlName;
