@@ -57,15 +57,6 @@ void copyField(TDataItem& to, const TDataItem& from, const FieldDef& f) {
   std::memcpy(to.data() + f.offset, from.data() + f.offset, f.byteSize());
 }
 
-std::unique_ptr<TDataItem> copyOf(const TFBFXDataList& list, const TFBFXDataItem& from) {
-  auto item = list.newItem();
-  std::memcpy(item->data(), from.data(), from.size());
-  auto& bill = static_cast<TFBFXDataItem&>(*item);
-  bill.feeLines().assign(from.feeLines());
-  bill.normContents().assign(from.normContents());
-  return item;
-}
-
 void clearPrice(TFBFXDataItem& item) {
   for (const FieldDef* f : kPriceFields)
     if (f->type == FieldType::Double) item.setDouble(*f, 0);
@@ -190,7 +181,7 @@ void carryItemTable(SubProjectWork& w, const TableComparison& tc, TFBFXDataList&
     // The norms under the bid's item come along unless the new bill brings its own.
     const bool ownNorms = i + 1 < items.size() && isNormRow(*items[i + 1]);
     for (int j = from + 1; !ownNorms && j < bid.count() && isNormRow(bid.item(j)); ++j)
-      target.append(copyOf(target, bid.billItem(j)));
+      target.append(target.copyOf(bid.billItem(j)));
     w.result.carried.push_back(std::move(line));
   }
   recomputeItemTable(target);

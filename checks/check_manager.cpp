@@ -36,21 +36,6 @@ struct BusyGuard {
   ~BusyGuard() { ui.busyClose(); }
 };
 
-// Every table's records, bill items with their fee lines and norm contents: the working copy
-// of a run over tables already loaded.
-void copyTables(const TVnDataBase& from, TVnDataBase& to) {
-  for (const auto& t : tableCatalog()) {
-    to.list(t.id).assign(from.list(t.id));
-    if (t.kind != RecordKind::BillItem) continue;
-    auto& bills = static_cast<TFBFXDataList&>(to.list(t.id));
-    const auto& source = static_cast<const TFBFXDataList&>(from.list(t.id));
-    for (int i = 0; i < bills.count(); ++i) {
-      bills.billItem(i).feeLines().assign(source.billItem(i).feeLines());
-      bills.billItem(i).normContents().assign(source.billItem(i).normContents());
-    }
-  }
-}
-
 bool containsExpression(const std::string& checkType) {
   std::string t(checkType);
   size_t b = t.find_first_not_of(" \t\r\n");
@@ -113,7 +98,7 @@ bool TCheckManger::RunOver(int mode, const TVnDataBase& tables, const TDataList*
   progress_ = progress;
   if (progress_) progress_(0, 0, "检查初始化...");
   database_ = std::make_unique<TVnDataBase>(workingCopy(), TVnDataBase::InMemory{});
-  copyTables(tables, *database_);
+  database_->loadAllCopiesOf(tables);
   if (basicInfo) database_->basicInfo().assign(*basicInfo);
   return runRules(mode, window, subProjects);
 }
