@@ -160,6 +160,7 @@ int main() {
   auto importFrom = [&](ItemImport& imp) {
     for (int i = 0; i < kColumns; ++i) imp.clickSample(i, i);
     imp.accept(tables, binding, 0, true);
+    billGrid->ensureRows();  // the page shows the imported rows
   };
   // What a record holds of the sheet, to show that both imports made the same table.
   auto records = [&] {
@@ -190,12 +191,18 @@ int main() {
   // Where the import's time goes: the workbook read into the dialog's sample, the records made and
   // the table replaced, and the grid refilled from the table.
   double openPart = 0, acceptPart = 0;
-  const double loadPart = best([&] { binding.LoadRows(); });
+  const double loadPart = best([&] {
+    binding.LoadRows();
+    billGrid->ensureRows();
+  });
   {
     ItemImport imp(ui);
     openPart = best([&] { imp.openFile(dir / "bill.xlsx"); });
     for (int i = 0; i < kColumns; ++i) imp.clickSample(i, i);
-    acceptPart = best([&] { imp.accept(tables, binding, 0, true); });
+    acceptPart = best([&] {
+      imp.accept(tables, binding, 0, true);
+      billGrid->ensureRows();
+    });
   }
 
   std::printf("rows: %d (+ captions), %d imported, cells checked %zu, best of %d\n", kRows, imported, cells,

@@ -88,7 +88,11 @@ int main(int argc, char** argv) {
   applyColumns(*grid, b, ini, ColumnMode::Bid);
 
   const double copyMs = bestOf(3, [&] { copyRecords(list, copy); });
-  const double loadMs = bestOf(3, [&] { bill.LoadRows(); });
+  // Without a view the rows wait for their first use; what is measured is the fill itself.
+  const double loadMs = bestOf(3, [&] {
+    bill.LoadRows();
+    grid->ensureRows();
+  });
   const double saveMs = bestOf(3, [&] { bill.SaveRows(); });
   std::printf("bill-item grid, %d rows with 4 norm contents and 4 fee lines each\n", rows);
   std::printf("copy between lists: %8.1f ms\n", copyMs);

@@ -90,9 +90,14 @@ int main(int argc, char** argv) {
     // LoadRows alone, no view attached; the memory the grid model keeps for the rows.
     grid.clearRows();
     const long long before = gLive.load();
-    binding.LoadRows();
+    // Without a view the rows wait for their first use; the baseline is the fill itself.
+    const auto loadRows = [&] {
+      binding.LoadRows();
+      grid.ensureRows();
+    };
+    loadRows();
     const long long gridBytes = gLive.load() - before;
-    const double loadAlone = bestOf(3, [&] { binding.LoadRows(); });
+    const double loadAlone = bestOf(3, loadRows);
 
     // The window with the bill page shown; the adapter's own memory is what it added.
     const long long beforeView = gLive.load();
