@@ -117,15 +117,18 @@ void storeIdentity(ExchangeHost& host, int current, const std::string& identity)
 }
 
 // Tender mode keeps the delivered file as the tender's interface data and in the tender lists.
+// The list is a second name of the interface data, not a second copy: both are only ever replaced.
 void keepTenderCopies(const fs::path& delivered, const fs::path& workDir) {
-  const fs::path lists = workDir / kTenderListFolder;
-  for (const fs::path& target : {workDir / "ZB.xml", lists / delivered.filename()}) {
+  const fs::path data = workDir / "ZB.xml";
+  const fs::path list = workDir / kTenderListFolder / delivered.filename();
+  for (const fs::path& target : {data, list}) {
     std::error_code ec;
     // A list picked from the project's own tender lists is already where it belongs.
     if (fs::equivalent(delivered, target, ec)) continue;
     fs::create_directories(target.parent_path(), ec);
     try {
-      copyFileSafely(delivered, target);
+      if (target == list) linkFileSafely(data, target);
+      else copyFileSafely(delivered, target);
     } catch (const VarnokError&) {
       throw VarnokError("无法复制招标文件到 " + target.string());
     }

@@ -27,13 +27,30 @@ namespace {
   throw VarnokError(fmt::format("{}文件 {} 失败：{}", what, file.string(), std::strerror(err)));
 }
 
+// The name a replacement of target is written under until it is renamed over target; the
+// clean-up of abandoned files knows it by its ".tmp" ending.
+std::filesystem::path temporaryName(const std::filesystem::path& target, std::random_device& rd) {
+  std::filesystem::path p = target;
+  p += fmt::format(".{:08x}.tmp", rd());
+  return p;
+}
+
+// Makes a rename into dir durable.
+void syncFolderOf(const std::filesystem::path& target) {
+  auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
 class TempFile {
  public:
   explicit TempFile(const std::filesystem::path& target) : target_(target) {
     std::random_device rd;
     for (int attempt = 0; attempt < 16 && fd_ < 0; ++attempt) {
-      path_ = target;
-      path_ += fmt::format(".{:08x}.tmp", rd());
+      path_ = temporaryName(target, rd);
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (fd_ < 0 && errno != EEXIST) fail("创建", path_, errno);
     }
@@ -76,13 +93,7 @@ class TempFile {
     if (::rename(path_.c_str(), target_.c_str()) != 0) fail("替换", target_, errno);
     committed_ = true;
     faultPoint("renamed");
-    // Make the rename itself durable.
-    auto dir = target_.has_parent_path() ? target_.parent_path() : std::filesystem::path(".");
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+    syncFolderOf(target_);
   }
 
  private:
@@ -160,6 +171,31 @@ void copyFileSafely(const std::filesystem::path& source, const std::filesystem::
       sink(buf.get(), static_cast<std::size_t>(n));
     }
   });
+}
+
+void linkFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
+  std::error_code ec;
+  // Renaming one name of a file over another of the same file would leave the temporary name.
+  if (std::filesystem::equivalent(source, target, ec)) return;
+  std::random_device rd;
+  std::filesystem::path link;
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 16 && err == EEXIST; ++attempt) {
+    link = temporaryName(target, rd);
+    err = ::link(source.c_str(), link.c_str()) == 0 ? 0 : errno;
+  }
+  if (err == ENOENT) fail("读取", source, err);
+  // A file system without a second name for a file (or across devices) gets a copy.
+  if (err != 0) return copyFileSafely(source, target);
+  journalBeforeReplace(target);
+  faultPoint("rename");
+  if (::rename(link.c_str(), target.c_str()) != 0) {
+    err = errno;
+    ::unlink(link.c_str());
+    fail("替换", target, err);
+  }
+  faultPoint("renamed");
+  syncFolderOf(target);
 }
 
 std::filesystem::path partialName(const std::filesystem::path& target) {

@@ -20,6 +20,11 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view conte
 bool writeFileIfChanged(const std::filesystem::path& target, std::string_view content);
 // Copies source over target the same way: target is either its old self or a whole copy.
 void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
+// The same without writing the content again: target becomes a second name of source where the
+// file system allows (a copy where it does not). Only for a source the program wrote itself and
+// only ever replaces by a rename, never rewrites in place, so that the two names never change
+// together.
+void linkFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // The name a whole file (an archive, a joined PDF) is built under beside its target until it is
 // complete: the target's name, this process's id and ".part".

@@ -80,6 +80,24 @@ TEST(ImportCommand, TenderListPickedFromTheProjectsOwnFolderIsImportedAgain) {
   EXPECT_EQ(readBytes(host.workDir() / "ZB.xml"), bytes);
 }
 
+// The list and the interface data share one file on disk; a later tender replaces the interface
+// data and must leave the earlier list as it was delivered.
+TEST(ImportCommand, ASecondTenderLeavesTheFirstListAsItWas) {
+  FakeHost host(true);
+  const auto first = deliveredFile(host, "import_tender.xml", "a.招标清单");
+  host.scripted().answerOpenFile(first.string());
+  ASSERT_TRUE(runImportCommand(host));
+  const std::string firstBytes = readBytes(first);
+  const auto second = deliveredFile(host, "import_tender.xml", "b.招标清单", "土方工程", "土石方工程");
+  ASSERT_NE(readBytes(second), firstBytes);
+  host.scripted().clear();
+  host.scripted().answerOpenFile(second.string());
+  ASSERT_TRUE(runImportCommand(host));
+  EXPECT_EQ(readBytes(host.workDir() / "招标清单" / "a.招标清单"), firstBytes);
+  EXPECT_EQ(readBytes(host.workDir() / "招标清单" / "b.招标清单"), readBytes(second));
+  EXPECT_EQ(readBytes(host.workDir() / "ZB.xml"), readBytes(second));
+}
+
 TEST(ImportCommand, BusyWindowCaptionsFollowTheSteps) {
   FakeHost host(true);
   host.scripted().answerOpenFile(deliveredFile(host, "import_tender.xml", "a.招标清单").string());

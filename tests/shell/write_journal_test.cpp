@@ -54,6 +54,11 @@ struct Folder {
     writeFileSafely(work / "ATemp.arr", "新属性");
     writeFileSafely(work / "ATemp.arr", "新属性2");
     writeFileSafely(work / "Prjinfo.xml", "<新/>");
+    // A second name that outlives the first one's replacement; naming it twice leaves no stray file.
+    fs::create_directories(work / "招标清单");
+    linkFileSafely(work / "Prjinfo.xml", work / "招标清单" / "x.招标清单");
+    linkFileSafely(work / "Prjinfo.xml", work / "招标清单" / "x.招标清单");
+    writeFileSafely(work / "Prjinfo.xml", "<新2/>");
     EXPECT_TRUE(removeFileJournaled(work / "投标说明.pdf"));
     writeInPlace(work / "1.dat", "NEWH", "+new-blocks");
     EXPECT_TRUE(truncateAfterCommit(work / "1.dat", 6));
@@ -83,7 +88,8 @@ TEST(WriteJournal, AnInterruptedCommandIsUndoneAtTheNextStartAndAgainAfterAnInte
     for (const auto& p : undone) names.push_back(p.lexically_relative(f.root).string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"我的工程/Temp/1.dat", "我的工程/Temp/ATemp.arr",
-                                               "我的工程/Temp/Prjinfo.xml", "我的工程/Temp/投标说明.pdf"}));
+                                               "我的工程/Temp/Prjinfo.xml", "我的工程/Temp/投标说明.pdf",
+                                               "我的工程/Temp/招标清单/x.招标清单"}));
     // What lies outside the journaled folder is not the journal's to undo.
     EXPECT_EQ(readBytes(f.dir / "elsewhere.txt"), "outside, changed");
 
@@ -104,7 +110,8 @@ TEST(WriteJournal, ACommittedCommandKeepsEveryChangeAndLeavesNothingToUndo) {
     journal.commit();
   }
   const Files expected{{"我的工程/Temp/ATemp.arr", "新属性2"},
-                       {"我的工程/Temp/Prjinfo.xml", "<新/>"},
+                       {"我的工程/Temp/Prjinfo.xml", "<新2/>"},
+                       {"我的工程/Temp/招标清单/x.招标清单", "<新/>"},
                        {"我的工程/Temp/1.dat", "NEWHol"}};  // shortened only once committed
   EXPECT_EQ(filesUnder(f.root), expected);
   EXPECT_TRUE(recoverInterruptedWrites(f.root).empty());
