@@ -7,7 +7,11 @@ set-basic-info -> check --mode 0 -> save -> export, and prints per step the wall
 process wrote (from /proc/<pid>/io, read before the process is reaped) and, from the second size on,
 the time ratio to the size before. Not a test: the numbers depend on the machine and its load.
 
-  bench/cli_flow.py --build build-rel [--sizes 10000 20000 40000] [--keep DIR]
+  bench/cli_flow.py --build build-rel [--sizes 10000 20000 40000] [--repeat 3] [--keep DIR]
+
+With --repeat N each size runs N times and a step's figures are its best wall time and its best
+processor time (user + system) over the runs; the processor-time ratios say less about the load of
+the machine than the wall-clock ones. The targets are judged on the wall-clock ratios.
 """
 import argparse
 import os
@@ -113,12 +117,14 @@ class Installation:
             for line in f:
                 k, v = line.split(":")
                 io[k] = int(v)
-        status = p.wait()
+        _, raw, usage = os.wait4(p.pid, 0)
+        status = os.waitstatus_to_exitcode(raw)
+        self.cpu = usage.ru_utime + usage.ru_stime
         if status != 0:
             sys.exit(f"varnok-cli {' '.join(args)} failed ({status}):\n{out.decode(errors='replace')}")
         # write_bytes counts what reaches the file system's cache for the disk; a file system without
         # that accounting shows 0, and then the bytes handed to write() stand in.
-        return seconds, io.get("write_bytes") or io.get("wchar", 0)
+        return seconds, io.get("write_bytes") or io.get("wchar", 0), self.cpu
 
 
 def table_file_size(home):
@@ -175,6 +181,20 @@ def flow(items, base, build):
     return r
 
 
+def best_of(runs):
+    """Per step: the best wall time, the largest byte count, the best processor time, and the
+    spread of the wall times (worst / best)."""
+    out = {}
+    for key, value in runs[0].items():
+        if isinstance(value, tuple):
+            walls = [r[key][0] for r in runs]
+            out[key] = (min(walls), max(r[key][1] for r in runs), min(r[key][2] for r in runs),
+                        max(walls) / min(walls) if min(walls) > 0 else 1.0)
+        else:
+            out[key] = max(r[key] for r in runs)
+    return out
+
+
 def mb(n):
     return f"{n / 1e6:.1f} MB"
 
@@ -183,6 +203,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(ROOT, "build-rel"), help="build folder whose home/ holds varnok-cli and VARNOK.so")
     ap.add_argument("--sizes", type=int, nargs="+", default=[10000, 20000, 40000])
+    ap.add_argument("--repeat", type=int, default=1, help="runs per size; best-of figures")
     ap.add_argument("--keep", help="work in this folder and keep it (default: a temporary folder, removed)")
     a = ap.parse_args()
     base = a.keep or tempfile.mkdtemp(prefix="varnok-flow-")
@@ -190,7 +211,12 @@ def main():
     try:
         for n in a.sizes:
             print(f"{n} items ...", file=sys.stderr, flush=True)
-            results[n] = flow(n, os.path.join(base, str(n)), os.path.abspath(a.build))
+            runs = []
+            for k in range(a.repeat):
+                runs.append(flow(n, os.path.join(base, f"{n}-{k}"), os.path.abspath(a.build)))
+                if not a.keep:
+                    shutil.rmtree(os.path.join(base, f"{n}-{k}"), ignore_errors=True)
+            results[n] = best_of(runs)
     finally:
         if not a.keep:
             shutil.rmtree(base, ignore_errors=True)
@@ -198,7 +224,8 @@ def main():
     sizes = a.sizes
     head = "| step | " + " | ".join(f"{n // 1000}k s" for n in sizes)
     head += "".join(f" | {sizes[i] // 1000}k/{sizes[i - 1] // 1000}k" for i in range(1, len(sizes)))
-    head += f" | written at {sizes[-1] // 1000}k | limit |"
+    head += "".join(f" | cpu {sizes[i] // 1000}k/{sizes[i - 1] // 1000}k" for i in range(1, len(sizes)))
+    head += f" | spread | written at {sizes[-1] // 1000}k | limit |"
     print(head)
     print("|" + "---|" * (head.count("|") - 1))
     failed = []
@@ -210,6 +237,10 @@ def main():
             row += f" | {ratio:.2f}{' !' if ratio > 2.2 else ''}"
             if ratio > 2.2:
                 failed.append(f"{step}: {sizes[i]}/{sizes[i - 1]} ratio {ratio:.2f}")
+        cpus = [results[n][step][2] for n in sizes]
+        for i in range(1, len(sizes)):
+            row += f" | {cpus[i] / cpus[i - 1]:.2f}" if cpus[i - 1] > 0 else " | -"
+        row += f" | {max(results[n][step][3] for n in sizes):.2f}"
         written = results[sizes[-1]][step][1]
         limit = LIMITS.get(step, "")
         if limit is None:
