@@ -9,10 +9,13 @@
 
 namespace varnok {
 
-// The access code guards an installation's configuration; an installation may set its own in
-// Config.ini [Design] AccessCode. The code is never logged or shown.
-inline constexpr const char* kDefaultDesignAccessCode = "wrkt5839!";
+class UiPort;
+
+// The access code guards an installation's configuration: Config.ini [Design] AccessCode, empty
+// when the installation sets none. The code is never logged or shown.
 std::string designAccessCode(const std::filesystem::path& exeDir);
+inline constexpr const char* kNoDesignAccessCodeMessage =
+    "本系统未设置二次开发访问码（Config.ini [Design] AccessCode），不能进入或退出设计模式。";
 
 // What the project window does after design mode changed; the project session implements it.
 class DesignModeHost {
@@ -29,8 +32,9 @@ class DesignModeHost {
 // The hot key's prompt: cancelled, or a text other than the access code (after trimming), changes
 // nothing and says nothing. The right code flips designMode, then the window re-applies its
 // permissions, tells the main frame (0, 2 when now on; 1, 0 in tender and 1, 1 in bid mode when
-// now off) and re-applies its configuration. Returns whether design mode changed.
+// now off) and re-applies its configuration. Without an access code nothing can match: the user is
+// told so and the prompt is not shown. Returns whether design mode changed.
 bool toggleDesignMode(bool& designMode, bool tender, const std::string& accessCode, const PasswordPrompt& prompt,
-                      DesignModeHost& host);
+                      DesignModeHost& host, UiPort& ui);
 
 }  // namespace varnok

@@ -3,6 +3,33 @@
 #include <algorithm>
 
 namespace varnok {
+namespace {
+
+// The statement nodes stand for these main pages and show while their page does.
+struct StatementNode {
+  NavNodeKind kind;
+  std::string_view page;
+  const char* text;
+};
+constexpr StatementNode kStatementNodes[] = {
+    {NavNodeKind::TenderStatement, "CxTSzbsm", "招标说明"},
+    {NavNodeKind::BidStatement, "CxTStbsm", "投标说明"},
+};
+
+bool pageVisible(const Widget& mainPages, std::string_view name) {
+  const auto* page = mainPages.find(name);
+  return page && page->visible;
+}
+
+// Moves the first node that matches out of nodes (leaving an empty slot); null when none does.
+template <typename Match>
+std::unique_ptr<NavNode> takeNode(std::vector<std::unique_ptr<NavNode>>& nodes, Match match) {
+  for (auto& n : nodes)
+    if (n && match(*n)) return std::move(n);
+  return nullptr;
+}
+
+}  // namespace
 
 int NavNode::level() const {
   int n = 0;
@@ -24,14 +51,18 @@ bool NavigationTree::hasPageNode(const Widget& page) {
          std::find(std::begin(kWithout), std::end(kWithout), page.name) == std::end(kWithout);
 }
 
-NavNode& NavigationTree::addNode(std::vector<std::unique_ptr<NavNode>>& to, NavNode* parent, NavNodeKind kind,
-                                 std::string text) {
+std::unique_ptr<NavNode> NavigationTree::makeNode(NavNode* parent, NavNodeKind kind, std::string text) {
   auto node = std::make_unique<NavNode>();
   node->kind = kind;
   node->text = std::move(text);
   node->parent = parent;
   if (!parent) node->tag = kRootTag;
-  to.push_back(std::move(node));
+  return node;
+}
+
+NavNode& NavigationTree::addNode(std::vector<std::unique_ptr<NavNode>>& to, NavNode* parent, NavNodeKind kind,
+                                 std::string text) {
+  to.push_back(makeNode(parent, kind, std::move(text)));
   return *to.back();
 }
 
@@ -40,12 +71,8 @@ void NavigationTree::build(const Widget& mainPages, const std::string& projectNa
   rebuilding_ = true;
   focused_ = nullptr;
   top_.clear();
-  auto visible = [&mainPages](std::string_view name) {
-    const auto* page = mainPages.find(name);
-    return page && page->visible;
-  };
-  if (visible("CxTSzbsm")) addNode(top_, nullptr, NavNodeKind::TenderStatement, "招标说明");
-  if (visible("CxTStbsm")) addNode(top_, nullptr, NavNodeKind::BidStatement, "投标说明");
+  for (const auto& s : kStatementNodes)
+    if (pageVisible(mainPages, s.page)) addNode(top_, nullptr, s.kind, s.text);
   addNode(top_, nullptr, NavNodeKind::BasicInfo, "基本信息");
   auto& project = addNode(top_, nullptr, NavNodeKind::Project, projectName);
   project.expanded = true;
@@ -60,6 +87,50 @@ NavNode& NavigationTree::addSubProject(const Widget& mainPages, const std::strin
     if (hasPageNode(page)) addNode(node.children, &node, NavNodeKind::Page, page.caption).page = page.name;
   node.expanded = true;
   return node;
+}
+
+NavNode* NavigationTree::followPages(const Widget& mainPages) {
+  if (top_.empty()) return nullptr;  // not built yet
+  NavNode* refocus = nullptr;
+  // Nodes left behind are the ones whose page went; the focus must not point into them.
+  auto dropLeftovers = [this, &refocus](const std::vector<std::unique_ptr<NavNode>>& gone, NavNode* heir) {
+    for (const auto& n : gone)
+      if (n && n.get() == focused_) {
+        focused_ = nullptr;
+        refocus = heir;
+      }
+  };
+
+  std::vector<std::unique_ptr<NavNode>> top, left;
+  for (const auto& s : kStatementNodes) {
+    auto node = takeNode(top_, [&s](const NavNode& n) { return n.kind == s.kind; });
+    if (pageVisible(mainPages, s.page))
+      top.push_back(node ? std::move(node) : makeNode(nullptr, s.kind, s.text));
+    else if (node)
+      left.push_back(std::move(node));
+  }
+  for (auto& n : top_)
+    if (n) top.push_back(std::move(n));
+  top_ = std::move(top);
+  dropLeftovers(left, basicInfoNode());
+
+  for (int i = 0; i < subProjectCount(); ++i) {
+    NavNode* sprj = subProjectNode(i);
+    std::vector<std::unique_ptr<NavNode>> pages;
+    for (const auto& page : mainPages.children) {
+      if (!hasPageNode(page)) continue;
+      auto node = takeNode(sprj->children, [&page](const NavNode& n) { return n.page == page.name; });
+      if (!node) {
+        node = makeNode(sprj, NavNodeKind::Page, page.caption);
+        node->page = page.name;
+      }
+      node->text = page.caption;
+      pages.push_back(std::move(node));
+    }
+    std::swap(sprj->children, pages);
+    dropLeftovers(pages, sprj);
+  }
+  return refocus;
 }
 
 void NavigationTree::removeSubProject(int index) {

@@ -39,6 +39,11 @@ class NavigationTree {
   NavNode& addSubProject(const Widget& mainPages, const std::string& name);
   // Deletes a sub-project node; the focus is dropped when it was on that node or below it.
   void removeSubProject(int index);
+  // Brings the statement and page nodes in line with the pages' present captions and visibility,
+  // keeping the sub-project nodes and every node whose page stays (with its expansion and the
+  // focus). When the focused node goes, the focus is dropped and the node that should take it is
+  // returned: a page node's sub-project node, the basic-information node for a statement node.
+  NavNode* followPages(const Widget& mainPages);
 
   const std::vector<std::unique_ptr<NavNode>>& topLevel() const { return top_; }
   // The topmost node shown; null for an empty tree.
@@ -64,6 +69,7 @@ class NavigationTree {
  private:
   NavNode* find(NavNodeKind kind) const;
   NavNode& addNode(std::vector<std::unique_ptr<NavNode>>& to, NavNode* parent, NavNodeKind kind, std::string text);
+  static std::unique_ptr<NavNode> makeNode(NavNode* parent, NavNodeKind kind, std::string text);
 
   std::vector<std::unique_ptr<NavNode>> top_;
   NavNode* focused_ = nullptr;

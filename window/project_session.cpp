@@ -321,7 +321,7 @@ bool TfrmChild::lookUpQualification() {
 bool TfrmChild::toggleDesignModeByPrompt() {
   if (!hooks_.askAccessCode) return false;
   return toggleDesignMode(mode_.design, mode_.tender, designAccessCode(ctx_.folders.exeDir), hooks_.askAccessCode,
-                          *this);
+                          *this, ui_);
 }
 
 bool TfrmChild::openDescriptionFile(bool bid) {
@@ -377,6 +377,8 @@ void TfrmChild::applyWindowConfiguration() {
   }
   applyWindowConfig(layout_, IniFile(ctx_.folders.exeDir / "Config.ini"), mode_);
   applyBasicInfoTabState(layout_, basicInfoTabState(ctx_.settings, mode_.tender));
+  // The tree shows the pages as now configured; a focused node whose page went hands the focus on.
+  if (NavNode* heir = tree_.followPages(layout_)) focusNode(heir);
 }
 
 void TfrmChild::applyEditingPermissions() {

@@ -180,7 +180,8 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   void notifyMainFrame(int message, int wParam, int lParam) override;
   bool gridEditable(std::string_view gridName) const;
   bool descriptionsReadOnly() const { return descriptionsReadOnly_ && !mode_.design; }
-  // Columns of every grid, then the tab, panel and button configuration.
+  // Columns of every grid, then the tab, panel and button configuration; the navigation tree's
+  // nodes follow the pages shown (a focused node whose page went hands the focus to its parent's).
   void applyWindowConfiguration() override;
 
   // Controls: the grids (in the window's order) and the pages, panels and buttons.

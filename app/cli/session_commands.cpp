@@ -302,7 +302,7 @@ const RegisterCommands kSessionCommands([](CLI::App& app, CliEnv& env) {
     }
     const PasswordPrompt prompt = [code]() -> std::optional<std::string> { return *code; };
     // The window says nothing about a wrong code; the command line must still fail.
-    if (!toggleDesignMode(w->designModeFlag(), w->tender(), designAccessCode(ctx.folders.exeDir), prompt, *w))
+    if (!toggleDesignMode(w->designModeFlag(), w->tender(), designAccessCode(ctx.folders.exeDir), prompt, *w, ui))
       throw VarnokError("设计模式未改变。");
     keep(*w, ctx);
     show();

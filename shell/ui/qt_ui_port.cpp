@@ -132,6 +132,20 @@ void applyFileFilter(QFileDialog& dialog, const std::string& filter) {
   });
 }
 
+void QtUiPort::setWorkWindowsAside() {
+  for (QWidget* w : {static_cast<QWidget*>(busy_.data()), static_cast<QWidget*>(progress_.data())})
+    if (w && w->isVisible()) {
+      w->hide();
+      setAside_.emplace_back(w);
+    }
+}
+
+void QtUiPort::resumeWorkWindows() {
+  for (const auto& w : setAside_)
+    if (w) w->show();
+  setAside_.clear();
+}
+
 QtUiPort::QtUiPort(QWidget* owner) : owner_(owner) {}
 QtUiPort::~QtUiPort() {
   delete busy_;
@@ -139,25 +153,31 @@ QtUiPort::~QtUiPort() {
 }
 
 void QtUiPort::info(const std::string& text, const std::string& caption) {
+  setWorkWindowsAside();
   ask(owner_, QMessageBox::Information, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 void QtUiPort::warn(const std::string& text, const std::string& caption) {
+  setWorkWindowsAside();
   ask(owner_, QMessageBox::Warning, text, caption, QMessageBox::Ok, QMessageBox::Ok);
 }
 DialogResult QtUiPort::askOkCancel(const std::string& text, const std::string& caption) {
+  setWorkWindowsAside();
   return resultOf(ask(owner_, QMessageBox::Question, text, caption, QMessageBox::Ok | QMessageBox::Cancel,
                       QMessageBox::Ok));
 }
 DialogResult QtUiPort::askYesNo(const std::string& text, const std::string& caption) {
+  setWorkWindowsAside();
   return resultOf(ask(owner_, QMessageBox::Question, text, caption, QMessageBox::Yes | QMessageBox::No,
                       QMessageBox::NoButton));
 }
 DialogResult QtUiPort::askYesNoCancel(const std::string& text, const std::string& caption) {
+  setWorkWindowsAside();
   return resultOf(ask(owner_, QMessageBox::Question, text, caption,
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes));
 }
 
 std::string QtUiPort::chooseOpenFile(const std::string& title, const std::string& filter, const std::string& initialDir) {
+  setWorkWindowsAside();
   QFileDialog dialog(owner_, qs(title), qs(initialDir));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -171,6 +191,7 @@ std::string QtUiPort::chooseOpenFile(const std::string& title, const std::string
 
 std::string QtUiPort::chooseSaveFile(const std::string& title, const std::string& filter, const std::string& initialDir,
                                      const std::string& defaultName) {
+  setWorkWindowsAside();
   QFileDialog dialog(owner_, qs(title), qs(initialDir));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -185,18 +206,22 @@ std::string QtUiPort::chooseSaveFile(const std::string& title, const std::string
 }
 
 std::string QtUiPort::chooseFolder(const std::string& title, const std::string& initialDir) {
+  setWorkWindowsAside();
   return ss(QFileDialog::getExistingDirectory(owner_, qs(title), qs(initialDir),
                                               QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog));
 }
 
 void QtUiPort::busyShow(const std::string& title, int maximum) {
+  resumeWorkWindows();
   if (!busy_) busy_ = new BusyWindow(owner_);
   busy_->start(qs(title), maximum);
 }
 void QtUiPort::busySetTitle(const std::string& text) {
+  resumeWorkWindows();
   if (busy_) busy_->setTitle(qs(text));
 }
 void QtUiPort::busyStep(int n) {
+  resumeWorkWindows();
   if (busy_) busy_->step(n);
 }
 void QtUiPort::busyClose() {
@@ -210,17 +235,23 @@ void QtUiPort::progressCreate(const std::string& caption) {
   progress_ = new ProgressWindow(qs(caption), owner_);
 }
 void QtUiPort::progressStart(int totalParts) {
+  resumeWorkWindows();
   if (progress_) progress_->start(totalParts);
 }
 void QtUiPort::progressSetPosition(int n) {
+  resumeWorkWindows();
   if (progress_) progress_->setPosition(n);
 }
 void QtUiPort::progressSetCaption(const std::string& text) {
+  resumeWorkWindows();
   if (progress_) progress_->setCaption(qs(text));
 }
 int QtUiPort::progressPosition() const { return progress_ ? progress_->position() : 0; }
 void QtUiPort::progressClose() { delete progress_; }
 
-void QtUiPort::processEvents() { QApplication::processEvents(); }
+void QtUiPort::processEvents() {
+  resumeWorkWindows();
+  QApplication::processEvents();
+}
 
 }  // namespace varnok::ui

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 #include "shell/ui/busy_window.h"
 #include "shell/ui_port.h"
@@ -61,6 +62,13 @@ class QtUiPort : public UiPort {
   ProgressWindow* progressWindow() const { return progress_; }
 
  private:
+  // A box or dialog the user must answer stands alone: the busy and progress windows, top-most
+  // themselves, would cover it or linger behind it. They stay hidden after it until the work moves
+  // them on again, so work that closes them right after its last message never shows them again.
+  void setWorkWindowsAside();
+  void resumeWorkWindows();
+  std::vector<QPointer<QWidget>> setAside_;
+
   QPointer<QWidget> owner_;
   QPointer<BusyWindow> busy_;
   QPointer<ProgressWindow> progress_;

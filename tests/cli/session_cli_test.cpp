@@ -192,15 +192,17 @@ TEST_F(SessionCli, OpenProjectIsCheckedEvaluatedAndOpenedForDesign) {
   // Design mode opens the bidder's rows to the tender side, and only with the access code.
   auto r = cli("set-basic-info JBXX_TB_TBR 某投标人");
   EXPECT_NE(r.status, 0);
-  r = cli("design-mode on --code wrkt5839");
+  const std::string code = IniFile(home / "Config.ini").readString("Design", "AccessCode", "");
+  ASSERT_GE(code.size(), 2u);
+  r = cli("design-mode on --code '" + code.substr(0, code.size() - 1) + "'");
   EXPECT_NE(r.status, 0);
   EXPECT_TRUE(r.has("设计模式未改变。")) << r.out;
   EXPECT_NE(cli("set-basic-info JBXX_TB_TBR 某投标人").status, 0);
-  r = ok("design-mode on --code 'wrkt5839!'");
+  r = ok("design-mode on --code '" + code + "'");
   EXPECT_TRUE(r.has("设计模式：开")) << r.out;
   ok("set-basic-info JBXX_TB_TBR 某投标人");
   EXPECT_EQ(basicInfo("JBXX_TB_TBR"), "某投标人");
-  ok("design-mode off --code 'wrkt5839!'");
+  ok("design-mode off --code '" + code + "'");
   EXPECT_NE(cli("set-basic-info JBXX_TB_TBR 另一个").status, 0);
   EXPECT_EQ(basicInfo("JBXX_TB_TBR"), "某投标人");
 

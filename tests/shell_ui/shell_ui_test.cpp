@@ -1,13 +1,18 @@
 // The main window and the shell's dialogs on the offscreen platform.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "app/gui/main_window.h"
 #include "installation_copy.h"
@@ -40,6 +45,29 @@ namespace {
 QString q(const char* text) { return QString::fromUtf8(text); }
 
 using Installation = varnok::test::InstallationCopy;
+
+// Once the port's next box is up, hands it to `answer` (which must close it).
+void whenTheBoxIsUp(std::function<void(QMessageBox&)> answer) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer = std::move(answer)] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    answer(*box);
+  });
+  poll->start(10);
+}
+
+// Counts the times the watched windows are shown.
+class ShowCounter : public QObject {
+ public:
+  int shows = 0;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show) ++shows;
+    return QObject::eventFilter(watched, e);
+  }
+};
 
 // The main window with its dialogs answered by the test.
 struct Frame {
@@ -460,6 +488,58 @@ class ShellUiTest : public QObject {
     port.busyClose();
     QVERIFY(port.busyWindow() == nullptr);
     port.busyStep(1);  // nothing to step: no window
+  }
+
+  void aBoxShownWhileBusyStandsAlone() {
+    QWidget owner;
+    QtUiPort port(&owner);
+    port.busyShow("正在查询接口.....", 100);
+    port.progressCreate("报表");
+    port.progressStart(10);
+    QPointer<BusyWindow> busy = port.busyWindow();
+    QPointer<ProgressWindow> progress = port.progressWindow();
+    QVERIFY(busy->isVisible() && progress->isVisible());
+
+    // Each kind of box the work may show: while it is up, neither window is on screen.
+    using Show = std::function<void()>;
+    const std::pair<const char*, Show> boxes[] = {
+        {"导入成功!", [&] { port.info("导入成功!", "提示"); }},
+        {"警告", [&] { port.warn("警告", "提示"); }},
+        {"继续吗？", [&] { QVERIFY(port.askOkCancel("继续吗？", "提示") == DialogResult::Ok); }},
+        {"覆盖吗？", [&] { QVERIFY(port.askYesNo("覆盖吗？", "提示") == DialogResult::Yes); }},
+        {"保存吗？", [&] { QVERIFY(port.askYesNoCancel("保存吗？", "提示") == DialogResult::Yes); }},
+    };
+    for (const auto& [text, show] : boxes) {
+      QString shownText;
+      bool othersSeen = true;
+      whenTheBoxIsUp([&](QMessageBox& box) {
+        shownText = box.text();
+        othersSeen = busy->isVisible() || progress->isVisible();
+        (box.button(QMessageBox::Yes) ? box.button(QMessageBox::Yes) : box.button(QMessageBox::Ok))->click();
+      });
+      show();
+      QCOMPARE(shownText, q(text));
+      QVERIFY2(!othersSeen, text);
+      // They stay aside until the work moves them on.
+      QVERIFY(!busy->isVisible() && !progress->isVisible());
+      port.busyStep(1);
+      QVERIFY(busy->isVisible() && progress->isVisible());
+    }
+
+    // The import's way: its message, then the busy window closed. It never comes back in between.
+    ShowCounter counter;
+    busy->installEventFilter(&counter);
+    progress->installEventFilter(&counter);
+    whenTheBoxIsUp([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    port.info("导入成功!", "提示");
+    port.busyClose();
+    port.progressClose();
+    QCOMPARE(counter.shows, 0);
+    QVERIFY(!busy && !progress);
+    // A box without work running is just a box.
+    whenTheBoxIsUp([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); });
+    port.info("完成", "提示");
+    QVERIFY(!port.busyWindow());
   }
 
   void progressWindowClampsItsPosition() {

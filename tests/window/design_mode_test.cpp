@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "shell/main_frame_menus.h"
+#include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 #include "window/window_layout.h"
 #include "window_test_support.h"
 
 namespace varnok {
 namespace {
+using test::ScriptedUi;
 using test::TempDir;
 
 class RecordingHost : public DesignModeHost {
@@ -25,8 +29,12 @@ PasswordPrompt typing(std::optional<std::string> text) {
   return [text] { return text; };
 }
 
+// The code the bundled installations carry; the tests take it from there like the program does.
+std::string bundledCode() { return designAccessCode(test::bundledInstallation()); }
+
 TEST(DesignMode, TheTrimmedAccessCodeTogglesAndTheWindowFollows) {
-  const std::string code = kDefaultDesignAccessCode;
+  const std::string code = bundledCode();
+  ASSERT_FALSE(code.empty());
   const std::string on = std::to_string(kMenuMessage) + ":0,2";
   struct Case {
     bool tender;
@@ -35,41 +43,73 @@ TEST(DesignMode, TheTrimmedAccessCodeTogglesAndTheWindowFollows) {
   for (const Case& c : {Case{true, std::to_string(kMenuMessage) + ":1,0"}, Case{false, std::to_string(kMenuMessage) + ":1,1"}}) {
     bool design = false;
     RecordingHost host;
-    EXPECT_TRUE(toggleDesignMode(design, c.tender, code, typing("  " + code + " \t"), host));
+    ScriptedUi ui;
+    EXPECT_TRUE(toggleDesignMode(design, c.tender, code, typing("  " + code + " \t"), host, ui));
     EXPECT_TRUE(design);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"permissions", on, "configuration"}));
     host.calls.clear();
-    EXPECT_TRUE(toggleDesignMode(design, c.tender, code, typing(code), host));
+    EXPECT_TRUE(toggleDesignMode(design, c.tender, code, typing(code), host, ui));
     EXPECT_FALSE(design);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"permissions", c.offMessage, "configuration"}));
+    EXPECT_TRUE(ui.events().empty());
   }
 }
 
-TEST(DesignMode, CancelAndWrongCodesChangeNothing) {
-  const std::string code = kDefaultDesignAccessCode;
-  const std::optional<std::string> attempts[] = {std::nullopt, "", "wrkt5839", "WRKT5839!", "wrkt 5839!"};
+TEST(DesignMode, CancelAndWrongCodesChangeNothingAndSayNothing) {
+  const std::string code = bundledCode();
+  ASSERT_GE(code.size(), 2u);
+  std::string upper = code;
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  std::string spaced = code;
+  spaced.insert(1, " ");
+  std::vector<std::optional<std::string>> attempts = {std::nullopt, "", "   ", code.substr(0, code.size() - 1), spaced};
+  if (upper != code) attempts.push_back(upper);
   for (const auto& typed : attempts) {
     for (bool design : {false, true}) {
       RecordingHost host;
+      ScriptedUi ui;
       bool mode = design;
-      EXPECT_FALSE(toggleDesignMode(mode, true, code, typing(typed), host));
+      EXPECT_FALSE(toggleDesignMode(mode, true, code, typing(typed), host, ui));
       EXPECT_EQ(mode, design);
       EXPECT_TRUE(host.calls.empty());
+      EXPECT_TRUE(ui.events().empty());
     }
   }
-  // An installation that blanked its code does not open design mode to an empty prompt.
-  bool mode = false;
-  RecordingHost host;
-  EXPECT_FALSE(toggleDesignMode(mode, true, "", typing(""), host));
-  EXPECT_FALSE(mode);
 }
 
-TEST(DesignMode, TheAccessCodeIsASettingWithTheBuiltInDefault) {
+TEST(DesignMode, WithoutAnAccessCodeThePromptRefusesAndSaysWhy) {
+  // Whatever is typed, an empty one above all, an installation without a code stays as it is.
+  for (const std::string& setCode : {std::string(), std::string("   ")}) {
+    for (const std::optional<std::string>& typed : {std::optional<std::string>(""), std::optional<std::string>(setCode),
+                                                    std::optional<std::string>(bundledCode())}) {
+      for (bool design : {false, true}) {
+        RecordingHost host;
+        ScriptedUi ui;
+        bool asked = false;
+        const PasswordPrompt prompt = [&] {
+          asked = true;
+          return typed;
+        };
+        bool mode = design;
+        EXPECT_FALSE(toggleDesignMode(mode, true, setCode, prompt, host, ui));
+        EXPECT_EQ(mode, design);
+        EXPECT_FALSE(asked);  // nothing typed could open it
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_EQ(ui.messages(), std::vector<std::string>{kNoDesignAccessCodeMessage});
+      }
+    }
+  }
+}
+
+TEST(DesignMode, TheAccessCodeIsASettingOfTheInstallation) {
   TempDir home;
-  EXPECT_EQ(designAccessCode(home.path()), "wrkt5839!");
-  test::writeBytes(home / "Config.ini", "[Other]\r\nTimeOut=5\r\n[Design]\r\nAccessCode=own-code\r\n");
+  EXPECT_EQ(designAccessCode(home.path()), "");  // no Config.ini: no code
+  test::writeBytes(home / "Config.ini", "[Other]\r\nTimeOut=5\r\n");
+  EXPECT_EQ(designAccessCode(home.path()), "");  // no [Design] section: no code
+  test::writeBytes(home / "Config.ini", "[Other]\r\nTimeOut=5\r\n[Design]\r\nAccessCode= own-code \r\n");
   EXPECT_EQ(designAccessCode(home.path()), "own-code");
-  EXPECT_EQ(designAccessCode(test::bundledInstallation()), "wrkt5839!");
+  // The bundled installations carry one, so both modes open design mode out of the box.
+  EXPECT_FALSE(bundledCode().empty());
 }
 
 // Design mode on sends the everything-open notification; the real menu layout must then be open,

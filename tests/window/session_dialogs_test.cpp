@@ -44,10 +44,13 @@ TEST_F(SessionDialogs, LookUpButtonsFillTheRowsThroughTheServices) {
 }
 
 TEST_F(SessionDialogs, TheHotKeyPromptTogglesDesignModeWithTheAccessCode) {
-  std::vector<std::optional<std::string>> typed = {std::nullopt, "wrong", " wrkt5839! ", "wrkt5839!"};
+  std::vector<std::optional<std::string>> typed;
   size_t asked = 0;
   adjustHooks = [&](SessionHooks& h) { h.askAccessCode = [&] { return typed.at(asked++); }; };
   auto& window = openNew(true);
+  const std::string code = designAccessCode(home.path());
+  ASSERT_FALSE(code.empty());
+  typed = {std::nullopt, "wrong", " " + code + " ", code};
   const bool expected[] = {false, false, true, false};
   for (bool after : expected) {
     window.toggleDesignModeByPrompt();
@@ -56,6 +59,29 @@ TEST_F(SessionDialogs, TheHotKeyPromptTogglesDesignModeWithTheAccessCode) {
   EXPECT_EQ(asked, typed.size());
   EXPECT_TRUE(frame.has("500:0,2"));
   EXPECT_TRUE(frame.has("500:1,0"));
+}
+
+TEST_F(SessionDialogs, AnInstallationWithoutAnAccessCodeRefusesDesignMode) {
+  bool asked = false;
+  adjustHooks = [&](SessionHooks& h) {
+    h.askAccessCode = [&] {
+      asked = true;
+      return std::optional<std::string>("");
+    };
+  };
+  install(true);
+  IniFile config(home / "Config.ini");
+  config.writeString("Design", "AccessCode", "");
+  config.save();
+  w = TfrmChild::open(ctx, ui, {attributes("引水工程"), "", true}, false, frame.link(), hooks());
+  ASSERT_NE(w, nullptr);
+  ui.clear();
+  frame.events.clear();
+  EXPECT_FALSE(w->toggleDesignModeByPrompt());
+  EXPECT_FALSE(w->editMode().design);
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(ui.messages(), std::vector<std::string>{kNoDesignAccessCodeMessage});
+  EXPECT_TRUE(frame.events.empty());
 }
 
 TEST_F(SessionDialogs, DescriptionFilesOpenAndSaveThroughTheModel) {

@@ -1,6 +1,9 @@
 // What the rest of the program asks of the window: the basic-information queries and checks,
 // locating rows, the evaluation marks, and the editing permissions.
+#include <algorithm>
+
 #include "session_test_support.h"
+#include "shell/ini_file.h"
 #include "window/evaluation.h"
 
 namespace varnok::test {
@@ -135,6 +138,75 @@ TEST_F(Locate, NodesAreFoundByPageWhenPagesAreHidden) {
   EXPECT_EQ(w->tree().focused(), w->tree().subProjectNode(0));
 }
 
+TEST_F(Locate, TheTreeFollowsTheTabSettingsAndLocateStillLands) {
+  auto& s = project();
+  const auto allTop = nodeTexts(s.tree().topLevel());
+  const auto allPages = nodeTexts(s.tree().subProjectNode(0)->children);
+  auto setVisible = [this, &s](const char* page, bool visible) {
+    IniFile config(home / "Config.ini");
+    config.writeBool("TbVisibel", page, visible);
+    config.save();
+    s.applyWindowConfiguration();
+  };
+  auto without = [](std::vector<std::string> texts, const std::string& text) {
+    texts.erase(std::remove(texts.begin(), texts.end(), text), texts.end());
+    return texts;
+  };
+  struct Case {
+    const char* page;   // the page hidden
+    const char* node;   // its node's text
+    const char* focus;  // node focused before: "same" (the hidden page's), "other" (a page that stays)
+    const char* heir;   // node focused after: "other", "subproject", "basicinfo"
+  };
+  const Case cases[] = {
+      {"CxTSflsz", "费率设置", "other", "other"},
+      {"CxTSfbfx", "分类分项", "same", "subproject"},
+      {"CxTStbsm", "投标说明", "same", "basicinfo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const bool statement = std::string_view(c.page) == "CxTStbsm";
+    NavNode* other = s.tree().pageNode(0, "CxTCSXM");
+    NavNode* same = statement ? s.tree().topLevel()[1].get() : s.tree().pageNode(0, c.page);
+    ASSERT_EQ(same->text, c.node);
+    s.focusNode(std::string_view(c.focus) == "same" ? same : other);
+    frame.events.clear();
+    setVisible(c.page, false);
+    if (statement) {
+      EXPECT_EQ(nodeTexts(s.tree().topLevel()), without(allTop, c.node));
+    } else {
+      EXPECT_EQ(nodeTexts(s.tree().subProjectNode(0)->children), without(allPages, c.node));
+      EXPECT_EQ(s.tree().pageNode(0, c.page), nullptr);
+    }
+    const std::string heir = c.heir;
+    NavNode* expected = heir == "other" ? other : heir == "subproject" ? s.tree().subProjectNode(0) : s.tree().basicInfoNode();
+    EXPECT_EQ(s.tree().focused(), expected);
+    // A focus handed on is the frame's business; a kept one is not.
+    EXPECT_EQ(frame.events, heir == "other" ? std::vector<std::string>{}
+                                            : std::vector<std::string>{heir == "subproject" ? "600:2" : "600:0"});
+
+    setVisible(c.page, true);
+    EXPECT_EQ(nodeTexts(s.tree().topLevel()), allTop);
+    EXPECT_EQ(nodeTexts(s.tree().subProjectNode(0)->children), allPages);
+    EXPECT_EQ(s.tree().focused(), expected);  // showing a page moves no focus
+    for (const auto& page : s.tree().subProjectNode(0)->children) EXPECT_EQ(page->parent, s.tree().subProjectNode(0));
+  }
+
+  // A caption set in the settings names the node; locate finds the page through it.
+  IniFile config(home / "Config.ini");
+  config.writeString("TabCaption", "CxTSfbfx", "清单");
+  config.save();
+  s.applyWindowConfiguration();
+  ASSERT_NE(s.tree().pageNode(0, "CxTSfbfx"), nullptr);
+  EXPECT_EQ(s.tree().pageNode(0, "CxTSfbfx")->text, "清单");
+  s.focusNode(s.tree().basicInfoNode());
+  s.LocateRow(0, "JZBF", 2);
+  EXPECT_EQ(s.tree().focused(), s.tree().pageNode(0, "CxTSfbfx"));
+  EXPECT_EQ(s.activePage(), "CxTSfbfx");
+  EXPECT_EQ(s.activeSubPage("CxPCfbfx"), "CxTSJZGC");
+  EXPECT_EQ(grid("DataViewJZGC").focusedRow(), 1);
+}
+
 TEST_F(Locate, MainItemAndEvaluationMarksFindRowsByCaption) {
   auto& s = project();
   auto& jz = s.subProject(0).database().billItems(TableId::JZGC);
@@ -195,8 +267,9 @@ TEST_F(SessionTest, GenerationMarkLocksTheGridsOutsideDesignMode) {
 
   // The hot key's toggle flips the window's flag with the window as its host.
   frame.events.clear();
-  const PasswordPrompt code = [] { return std::optional<std::string>(" wrkt5839! "); };
-  ASSERT_TRUE(toggleDesignMode(s.designModeFlag(), s.tender(), kDefaultDesignAccessCode, code, s));
+  const std::string accessCode = designAccessCode(home.path());
+  const PasswordPrompt code = [&accessCode] { return std::optional<std::string>(" " + accessCode + " "); };
+  ASSERT_TRUE(toggleDesignMode(s.designModeFlag(), s.tender(), accessCode, code, s, ui));
   EXPECT_TRUE(s.editMode().design);
   EXPECT_TRUE(flsz.canEdit(0, name));
   EXPECT_FALSE(s.descriptionsReadOnly());

@@ -32,6 +32,7 @@
 #include "shell/rich_text.h"
 #include "spreadsheet/item_import.h"
 #include "window/basic_info_rules.h"
+#include "window/design_mode.h"
 #include "window/evaluation.h"
 #include "window/window_config.h"
 #include "sample_bill.h"
@@ -699,6 +700,54 @@ class ProjectWindowViewTest : public QObject {
     QVERIFY(!s.child->layout().find("CxTSflsz")->visible);
   }
 
+  void aHiddenTabLeavesTheTreeAndLocateStillLands() {
+    Session s(true, 8);
+    auto& tree = s.view->navigationTree();
+    const auto config = s.home.path() / "Config.ini";
+    // The page's item under sub-project 0, as the tree shows it.
+    auto pageItem = [&]() -> QTreeWidgetItem* {
+      for (auto* item : tree.findItems(QStringLiteral("分类分项"), Qt::MatchRecursive | Qt::MatchExactly))
+        if (item->parent() && item->parent()->text(0) == qs(s.child->subProject(0).name())) return item;
+      return nullptr;
+    };
+    // 插页设置 with the page's 招标显示 ticked or not, applied as the main frame applies it.
+    auto settings = [&](bool shown) {
+      QVERIFY(runTabSettings(s.child->layout(), config, [shown](std::vector<TabDialogRow>& rows) {
+        TabSettingsDialog d(rows);
+        for (QTreeWidgetItemIterator it(&d.tree()); *it; ++it)
+          if ((*it)->text(1) == QStringLiteral("CxTSfbfx")) (*it)->setCheckState(2, shown ? Qt::Checked : Qt::Unchecked);
+        d.accept();
+        return d.result() == QDialog::Accepted;
+      }));
+      s.child->applyWindowConfiguration();
+      s.view->reloadFromCore();
+    };
+    s.openPage("CxTSfbfx");
+    QVERIFY(pageItem());
+    const int place = pageItem()->parent()->indexOfChild(pageItem());
+
+    settings(false);
+    QVERIFY(!pageItem());
+    // The focus was on the page's node: its sub-project node has it now, on screen too.
+    QVERIFY(tree.currentItem());
+    QCOMPARE(tree.currentItem()->text(0), qs(s.child->subProject(0).name()));
+    QCOMPARE(tree.currentItem()->parent()->text(0), qs(s.child->attributes().ProjectName));
+
+    settings(true);
+    QVERIFY(pageItem());
+    QCOMPARE(pageItem()->parent()->indexOfChild(pageItem()), place);
+
+    // A finding's row: the page's node, the bill page and the row.
+    s.openPage("CxTSflsz");
+    s.child->LocateRow(0, "JZBF", 3);
+    s.view->showCoreFocus();
+    QCOMPARE(tree.currentItem(), pageItem());
+    QCOMPARE(s.child->activePage(), std::string("CxTSfbfx"));
+    auto& bill = s.grid("DataViewJZGC");
+    QVERIFY(bill.isVisibleTo(s.view.get()));
+    QCOMPARE(bill.currentIndex().row(), 2);
+  }
+
   void theColumnAndMenuDialogsWriteTheirFiles() {
     Session s(true);
     s.child->enterGrid(s.child->grid("DataViewjbxx"));
@@ -759,11 +808,12 @@ class ProjectWindowViewTest : public QObject {
   }
 
   void designModeAsksForItsCode() {
-    std::vector<std::string> typed = {"guess", "wrkt5839!"};
+    std::vector<std::string> typed;
     int asked = 0;
     SessionHooks hooks;
     hooks.askAccessCode = [&]() -> std::optional<std::string> { return typed.at(static_cast<size_t>(asked++)); };
     Session s(true, 2, std::move(hooks));
+    typed = {"guess", designAccessCode(s.home.path())};
     s.openPage("CxTSfbfx");
     auto* area = s.view->findChild<QWidget*>(QStringLiteral("pnljzb"));
     QVERIFY(!area->isVisibleTo(s.view.get()));
