@@ -366,12 +366,13 @@ double spread(Random& r, double low, double high, int decimals) {
   return std::max(1.0 / scale, std::round(v * scale) / scale);
 }
 
+// Mostly the small numbers of depths, distances and thicknesses, now and then a larger one.
 std::string number(Random& r) {
-  switch (r.between(0, 3)) {
-    case 0: return std::to_string(r.between(1, 20));
-    case 1: return fmt::format("{:.1f}", spread(r, 0.5, 30, 1));
-    case 2: return std::to_string(r.between(10, 500));
-    default: return std::to_string(r.between(100, 3000));
+  switch (r.between(0, 9)) {
+    case 0: case 1: case 2: case 3: return std::to_string(r.between(1, 20));
+    case 4: case 5: case 6: return fmt::format("{:.1f}", spread(r, 0.5, 30, 1));
+    case 7: case 8: return std::to_string(r.between(10, 120));
+    default: return std::to_string(r.between(100, 1500));
   }
 }
 
@@ -394,6 +395,13 @@ double leadingFactor(const std::string& unit) {
   std::size_t n = 0;
   while (n < unit.size() && unit[n] >= '0' && unit[n] <= '9') ++n;
   return n ? std::stod(unit.substr(0, n)) : 1;
+}
+
+// A unit without its leading number ("100m3" → "m3").
+std::string unitName(const std::string& unit) {
+  std::size_t n = 0;
+  while (n < unit.size() && unit[n] >= '0' && unit[n] <= '9') ++n;
+  return unit.substr(n);
 }
 
 struct Quantities {
@@ -489,13 +497,24 @@ class Builder {
   }
 
   std::string features(const Family& f) {
-    // Between one and seven lines, some labels used twice (a second part or grade).
-    const int lines = r_.between(1, 7);
+    // Between one and seven lines, each label once, in the family's order.
+    const int count = static_cast<int>(f.features.size());
+    const int lines = std::min(count, r_.between(1, 7));
+    std::vector<char> taken(f.features.size(), 0);
+    for (int i = 0; i < lines;) {
+      char& t = taken[static_cast<std::size_t>(r_.between(0, count - 1))];
+      if (!t) {
+        t = 1;
+        ++i;
+      }
+    }
     std::string out;
-    for (int i = 0; i < lines; ++i) {
-      const Feature& feature = r_.pick(f.features);
+    int line = 0;
+    for (std::size_t i = 0; i < f.features.size(); ++i) {
+      if (!taken[i]) continue;
+      const Feature& feature = f.features[i];
       if (!out.empty()) out += '\n';
-      out += fmt::format("{}.{}：{}", i + 1, feature.label, fillIn(r_, r_.pick(feature.values)));
+      out += fmt::format("{}.{}：{}", ++line, feature.label, fillIn(r_, r_.pick(feature.values)));
     }
     if (r_.chance(0.15)) out += fmt::format("\n{}.其他：详见设计图纸及技术条款第{}章", lines + 1, r_.between(2, 19));
     return out;
@@ -523,9 +542,13 @@ class Builder {
     return {name, std::move(formula), "元", rate, total, id};
   }
 
-  Norm norm(const Family& f) {
+  // A norm of the family, one measured in the bill's unit where the family has one.
+  Norm norm(const Family& f, const std::string& billUnit) {
     Norm n;
-    const NormTemplate& t = r_.pick(f.norms);
+    std::vector<const NormTemplate*> fitting;
+    for (const auto& t : f.norms)
+      if (unitName(t.unit) == billUnit) fitting.push_back(&t);
+    const NormTemplate& t = fitting.empty() ? r_.pick(f.norms) : *r_.pick(fitting);
     n.code = fmt::format("{}{:04d}", f.rateClass, r_.between(1, 9999));
     n.name = fillIn(r_, t.name);
     n.unit = t.unit;
@@ -601,7 +624,7 @@ class Builder {
     const int norms = r_.chance(0.35) ? 1 : r_.chance(0.55) ? 2 : r_.chance(0.65) ? 3 : 4;
     double price = 0, labor = 0, material = 0, machine = 0;
     for (int i = 0; i < norms; ++i) {
-      b.norms.push_back(norm(f));
+      b.norms.push_back(norm(f, b.unit));
       const Norm& n = b.norms.back();
       // The rules scale a norm's amount by the two units' leading numbers.
       const double k = n.quantity * n.ratio / leadingFactor(n.unit) * leadingFactor(b.unit);
