@@ -75,6 +75,7 @@ std::string makeFile(const varnok::bench::RealisticProject& project) {
   varnok::bench::RealisticProject::InterfaceOptions options;
   options.bid = true;
   options.encoding = "GB2312";
+  options.area = "";  // as the staging folder's settings have it
   return utf8ToGbk(project.interfaceXml(options));
 }
 

@@ -932,8 +932,8 @@ std::string RealisticProject::interfaceXml(const InterfaceOptions& o) const {
   x.reserve(static_cast<std::size_t>(billCount()) * 3000);
   x += fmt::format("<?xml version=\"1.0\" encoding=\"{}\"?>\n<Project>\n", o.encoding);
   x += fmt::format("<AttributeTable><AttributeItem SerialNumber=\"SN-{}\" Version=\"2.0\" Basis=\"水利工程工程量清单计价规范2017\" "
-                   "Guid=\"{}\" Area=\"3201\"/></AttributeTable>\n",
-                   billCount(), o.guid);
+                   "GUID=\"{}\" Area=\"{}\"/></AttributeTable>\n",
+                   billCount(), o.guid, o.area);
   x += "<BasicInforTable>";
   int info = 0;
   auto basic = [&](const char* name, const std::string& content, const char* variable) {

@@ -131,6 +131,7 @@ class RealisticProject {
     std::string tenderer = "水利工程建设管理处";
     std::string bidder = "江河水利水电建设有限公司";
     std::string guid = "{11111111-2222-4333-8444-555555555555}";
+    std::string area = "3201";  // must be the importing installation's
   };
   // The interface file of the project, in UTF-8 whatever encoding it declares.
   std::string interfaceXml(const InterfaceOptions& options) const;
