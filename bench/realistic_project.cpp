@@ -996,6 +996,22 @@ std::string RealisticProject::interfaceXml(const InterfaceOptions& o) const {
     x += fmt::format("</{}></{}>\n", e.title, e.table_);
   }
 
+  if (o.bid) {
+    // The summary of the four works (other items none), its total the sum of the lines as read.
+    std::string lines;
+    double sum = 0;
+    int line = 0;
+    for (const auto& [table, variable] : {std::pair{TableId::JZGC, "YSST_JZBF_HJ"}, std::pair{TableId::JDGC, "YSST_JDBF_HJ"},
+                                          std::pair{TableId::JSGC, "YSST_JSBF_HJ"}, std::pair{TableId::CSXM, "YSST_LSBF_HJ"}}) {
+      const std::string total = formatFixed(works(table).total, 2);
+      sum += std::stod(total);
+      lines += fmt::format("<CostItem OrdCode=\"{}\" Name=\"{}\" Total=\"{}\" Variable=\"{}\" Level=\"1\"/>", ++line,
+                           works(table).name, total, variable);
+    }
+    lines += fmt::format("<CostItem OrdCode=\"{}\" Name=\"其他项目\" Total=\"0\" Variable=\"YSST_QTXM_HJ\" Level=\"1\"/>", ++line);
+    x += fmt::format("<CostTable><CostItem OrdCode=\"\" Name=\"工程总价\" Total=\"{}\" Variable=\"YSST_GCHZ_HJ\" Level=\"0\"/>{}</CostTable>\n",
+                     formatGeneral(sum), lines);
+  }
   auto feeLines = [&](const std::vector<FeeLine>& fees, const char* element) {
     for (const auto& f : fees)
       x += fmt::format("<{} OrdCode=\"{}\" Name=\"{}\" Unit=\"{}\" Rate=\"{}\" Total=\"{}\" Formula=\"{}\" FeeID=\"{}\"/>",
