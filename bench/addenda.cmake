@@ -1,3 +1,3 @@
 add_executable(addenda_bench ${CMAKE_CURRENT_SOURCE_DIR}/addenda_bench.cpp)
-target_link_libraries(addenda_bench PRIVATE varnok_addenda varnok_warnings)
+target_link_libraries(addenda_bench PRIVATE varnok_bench_project varnok_addenda varnok_warnings)
 set_target_properties(addenda_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -8,7 +8,8 @@
 #include <fstream>
 
 #include "addenda/bill_compare.h"
-#include "tests/checks/sample_project.h"
+#include "bench/realistic_project.h"
+#include "data/vn_database.h"
 
 namespace fs = std::filesystem;
 using namespace varnok;
@@ -27,34 +28,47 @@ double bestOf(int runs, F&& f) {
   return best;
 }
 
-// An interface file of `items` bills in sections of 50; `changed` makes every 100th bill differ
-// in one way or another, drops some and adds some, as an addendum does.
+// An interface file of a generated bill of `items` bills under its sections; `changed` makes every
+// 100th bill differ in one way or another, drops some and adds some, as an addendum does.
 void writeInterfaceFile(const fs::path& file, int items, bool changed) {
+  const bench::RealisticProject project({.bills = items}, 11);
   std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Project>\n"
                     "<AttributeTable><AttributeItem GUID=\"{5A1E0000-0000-4000-8000-00000000B111}\"/></AttributeTable>\n"
                     "<ConstructionTable><ConstrucTable><ConstrucTitle Name=\"建筑工程\">\n";
-  for (int i = 0; i < items; ++i) {
-    if (i % 50 == 0) xml += fmt::format("{}<ConstrucTitle Name=\"分部{}\">\n", i ? "</ConstrucTitle>" : "", i / 50 + 1);
-    const int kind = changed && i % 100 == 7 ? (i / 100) % 5 : -1;
-    if (kind == 0) continue;  // removed
-    xml += fmt::format(
-        "<ConstructList Type=\"8\" Code=\"5001{:08d}\" Name=\"清单项目{}\" FullCode=\"{}\" Unit=\"{}\" Quantity=\"{}\" "
-        "Variable=\"QD{}\"/>\n",
-        i, i, kind == 1 ? "新特征" : "项目特征描述", kind == 2 ? "t" : "m3", kind == 3 ? 11 + i % 7 : 10 + i % 7, i);
-    if (kind == 4) xml += fmt::format("<ConstructList Type=\"8\" Code=\"5009{:08d}\" Name=\"新增{}\" Unit=\"m3\" Quantity=\"5\" Variable=\"NEW{}\"/>\n", i, i, i);
-  }
-  xml += "</ConstrucTitle></ConstrucTitle></ConstrucTable></ConstructionTable>\n</Project>\n";
+  int i = 0;
+  for (const auto& works : project.works())
+    for (const auto& section : works.sections) {
+      xml += fmt::format("<ConstrucTitle Name=\"{}\">\n", section.name);
+      for (const auto& bill : section.bills) {
+        const int kind = changed && i % 100 == 7 ? (i / 100) % 5 : -1;
+        ++i;
+        if (kind == 0) continue;  // removed
+        std::string features = bill.features;
+        for (auto& c : features)
+          if (c == '\n') c = ' ';
+        xml += fmt::format(
+            "<ConstructList Type=\"8\" Code=\"{}\" Name=\"{}\" FullCode=\"{}\" Unit=\"{}\" Quantity=\"{}\" "
+            "Variable=\"QD{}\"/>\n",
+            bill.code, bill.name, kind == 1 ? features + "；新增特征" : features, kind == 2 ? "t" : bill.unit,
+            kind == 3 ? bill.quantity + 1 : bill.quantity, bill.number);
+        if (kind == 4)
+          xml += fmt::format("<ConstructList Type=\"8\" Code=\"5009{:08d}\" Name=\"新增{}\" Unit=\"m3\" Quantity=\"5\" Variable=\"NEW{}\"/>\n",
+                             i, bill.name, i);
+      }
+      xml += "</ConstrucTitle>\n";
+    }
+  xml += "</ConstrucTitle></ConstrucTable></ConstructionTable>\n</Project>\n";
   std::ofstream(file, std::ios::binary) << xml;
 }
 
-// A priced sub-project of `bills` bills, each with two norms, as a project folder.
+// A generated priced sub-project of `bills` bills, as a project folder.
 void writeProjectFolder(const fs::path& folder, int bills) {
   fs::create_directories(folder);
   std::ofstream(folder / "ATemp.xml")
       << "<bus><sprjs><sprj sprjguid=\"{00000000-0000-4000-8000-000000000001}\" qdguid=\"{5A1E0000-0000-4000-8000-00000000B111}\" "
          "sprjname=\"一\" sprjfilename=\"a.dat\"/></sprjs></bus>";
   TVnDataBase db(folder / "a.dat");
-  sample::fillSubProject(db, bills);
+  bench::RealisticProject({.bills = bills}, 12).fill(db);
   db.saveAll();
 }
 

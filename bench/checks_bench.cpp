@@ -5,10 +5,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include "bench/realistic_project.h"
 #include "shell/silent_ui.h"
 #include "checks/check_manager.h"
+#include "data/vn_database.h"
 #include "shell/ui_port.h"
-#include "tests/checks/sample_project.h"
 
 namespace fs = std::filesystem;
 using namespace varnok;
@@ -47,14 +48,14 @@ struct Measure {
 // With phases on, every stretch of more than 0.2 s between two progress reports is printed.
 bool phases = false;
 
-Measure measure(const fs::path& exeDir, const fs::path& work, int bills) {
+Measure measure(const fs::path& exeDir, const fs::path& work, int itemRows) {
   fs::remove_all(work);
   fs::create_directories(work);
   const auto file = work / "sub.dat";
   int rows = 0;
   {
     TVnDataBase db(file);
-    sample::fillSubProject(db, bills);
+    bench::RealisticProject({.itemRows = itemRows}, 7).fill(db);
     db.saveAll();
     rows = db.list(TableId::JZGC).count() + db.list(TableId::JDGC).count() + db.list(TableId::JSGC).count() +
            db.list(TableId::CSXM).count();
@@ -107,9 +108,9 @@ int main(int argc, char** argv) {
   phases = argc > 1 && std::string(argv[1]) == "--phases";
   const fs::path exeDir = argc > 1 + phases ? fs::path(argv[1 + phases]) : fs::path(VARNOK_BENCH_HOME);
   const fs::path work = fs::temp_directory_path() / "varnok-checks-bench";
-  // 20,000 item rows: each bill brings two norms, every 20 bills a section.
-  const Measure a = measure(exeDir, work, 6540);
-  const Measure b = measure(exeDir, work, 2 * 6540);
+  // 20,000 item rows over the four works: sections, bills and their norms.
+  const Measure a = measure(exeDir, work, 20000);
+  const Measure b = measure(exeDir, work, 2 * 20000);
   fs::remove_all(work);
   for (const auto& m : {a, b})
     fmt::print("{:6} item rows: load {:.3f} s, both rule folders {:.3f} s, ratio {:.2f} (target at most 3), {} findings\n",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the command-line flow of a tender and a bid on generated interface files of growing size.
 
-For each size (bill items; each with one norm, one resource line and one fee line) it runs, in two
+For each size (bill items of a generated priced bill, see bench/realistic_project.h) it runs, in two
 throw-away installations, tender import -> check --mode 1 -> (save, issue) -> bid import ->
 set-basic-info -> check --mode 0 -> save -> export, and prints per step the wall time, the bytes the
 process wrote (from /proc/<pid>/io, read before the process is reaped) and, from the second size on,
@@ -31,34 +31,16 @@ LIMITS = {"set-basic-info": 1 << 20, "tender check --mode 1": 1 << 20, "bid chec
           "tender import": None, "bid import": None}
 
 
-def interface_file(items, bid):
-    """An interface file with `items` bill items under one title, each with a norm, a list resource
-    line and a fee line; the bid's carries prices and a bidder."""
-    out = ['<?xml version="1.0" encoding="UTF-8"?>\n<Project>\n<AttributeTable>'
-           '<AttributeItem SerialNumber="SN-BENCH" Version="2.0" Basis="水利工程工程量清单计价规范2017" '
-           'Guid="{11111111-2222-4333-8444-555555555555}" Area="3201"/></AttributeTable>\n<BasicInforTable>'
-           '<BasicInforItem OrdCode="1" Name="工程名称" Content="基准工程" Variable="JBXX_GCSX_GCMC"/>'
-           '<BasicInforItem OrdCode="2" Name="招标人" Content="基准管理处" Variable="JBXX_ZB_ZBR"/>']
+def interface_file(items, bid, path, build):
+    """Writes the interface file of a generated priced bill of `items` bill items over the four works
+    (sections, norms with labour, material and machine lines, fee lines), made by the benchmarks'
+    own generator; tender and bid share the seed, so the bid prices the tender's bill."""
+    generator = os.path.join(build, "bench", "realistic_interface")
+    args = [generator, "--bills", str(items), "--seed", "2026", "--project", "基准工程", "--tenderer", "基准管理处",
+            "--bidder", "江河建设有限公司", path]
     if bid:
-        out.append('<BasicInforItem OrdCode="3" Name="投标人" Content="江河建设有限公司" Variable="JBXX_TB_TBR"/>')
-    out.append('</BasicInforTable>\n<ConstructionTable><ConstrucTable>'
-               '<ConstrucTitle OrdCode="一" Name="建筑工程" Variable="JZBF">'
-               '<ConstrucTitle OrdCode="1" Name="土方工程" Variable="JZ_T2">\n')
-    price = ' Rate="13" Total="13000" Labor="2.5" Machine="3.5" Material="4.5" Profit="0.8"' if bid else ''
-    for i in range(1, items + 1):
-        out.append(f'<ConstructList OrdCode="1.{i}" Code="5001{i:08d}" Name="土方开挖{i}" Type="8" Unit="m3" '
-                   f'Quantity="{1000 + i}"{price} Variable="QD_{i}">'
-                   f'<ConstructNorm Code="1{i:07d}" Name="挖掘机挖土" Type="10" Unit="100m3" Quantity="10" '
-                   f'DEID="{i}" Variable="DE_{i}"/></ConstructList>\n')
-    out.append('</ConstrucTitle></ConstrucTitle></ConstrucTable></ConstructionTable>\n<ListTable>\n')
-    for i in range(1, items + 1):
-        out.append(f'<ListItem Variant="QD_{i}"><ListResourceItem Code="R001" Quantity="0.5"/>'
-                   f'<ListRateItem OrdCode="1" Name="直接费" Unit="元" Rate="100" Total="1250" Formula="A" FeeID="1"/>'
-                   '</ListItem>\n')
-    out.append('</ListTable>\n<ResourceTable><ResourceSumTable>'
-               '<ResourceItem Code="R001" OrdCode="1" Name="人工" Unit="工日" Price="85.5" LimitedPrice="90" ResourceType="1"/>'
-               '</ResourceSumTable></ResourceTable>\n</Project>\n')
-    return "".join(out)
+        args.insert(1, "--bid")
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
 
 
 def tender_file(package_bytes, package_name):
@@ -149,8 +131,7 @@ def flow(items, base, build):
     files = os.path.join(base, "files")
     os.makedirs(files)
     for bid in (False, True):
-        with open(os.path.join(files, "bid.xml" if bid else "tender.xml"), "w", encoding="utf-8") as f:
-            f.write(interface_file(items, bid))
+        interface_file(items, bid, os.path.join(files, "bid.xml" if bid else "tender.xml"), build)
     r = {}
     tender = Installation(base, "tender", build)
     tender.run("new", "--name", "基准工程", "--company", "基准管理处", "--password", "p1", "--lock-password", "p2")
@@ -201,7 +182,8 @@ def mb(n):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--build", default=os.path.join(ROOT, "build-rel"), help="build folder whose home/ holds varnok-cli and VARNOK.so")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build-rel"),
+                    help="build folder whose home/ holds varnok-cli and VARNOK.so, and bench/ realistic_interface")
     ap.add_argument("--sizes", type=int, nargs="+", default=[10000, 20000, 40000])
     ap.add_argument("--repeat", type=int, default=1, help="runs per size; best-of figures")
     ap.add_argument("--keep", help="work in this folder and keep it (default: a temporary folder, removed)")

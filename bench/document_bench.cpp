@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/realistic_project.h"
 #include "data/records.h"
 #include "package/document_build.h"
 #include "package/working_folder.h"
@@ -26,9 +27,9 @@
 #include "reports/render/qt_support.h"
 #include "shell/archive_passwords.h"
 #include "shell/folders.h"
+#include "shell/numbers.h"
 #include "shell/scratch_folder.h"
 #include "shell/silent_ui.h"
-#include "tests/checks/sample_project.h"
 #include "window/document_generation.h"
 #include "window/document_preflight.h"
 #include "window/project_session.h"
@@ -81,8 +82,8 @@ bool copyTree(const fs::path& from, const fs::path& to) {
   return !ec;
 }
 
-// An installation in a scratch folder with a bid project of three sub-projects, each filled with
-// the shared sample sub-project. Sub-projects are added in tender mode, as a tender is made; the
+// An installation in a scratch folder with a bid project of three sub-projects, each a generated
+// priced sub-project of its own. Sub-projects are added in tender mode, as a tender is made; the
 // project is then reopened as the bidder opens it.
 struct BidProject {
   ScratchFolder home{"varnok-document-bench"};
@@ -91,7 +92,7 @@ struct BidProject {
   std::unique_ptr<TfrmChild> w;
   int itemRows = 0;
 
-  explicit BidProject(int billsPerSubProject) {
+  explicit BidProject(int rowsPerSubProject) {
     if (!copyTree(fs::path(VARNOK_SOURCE_DIR) / "installation" / "default", home.path()))
       throw std::runtime_error("installation not copied");
     ctx.folders = Folders::under(home.path());
@@ -114,11 +115,12 @@ struct BidProject {
       w->focusNode(w->tree().projectNode());
       if (!w->newSubProject()) throw std::runtime_error("sub-project not added");
     }
+    std::uint64_t seed = 0;
     for (auto& s : w->subProjects()) {
-      // The template's rows give way to the sample's, whose figures agree throughout.
+      // The template's rows give way to the generated ones, whose figures agree throughout.
       for (const auto& t : tableCatalog())
         if (t.id != TableId::JBXX) s->database().list(t.id).clear();
-      sample::fillSubProject(s->database(), billsPerSubProject);
+      bench::RealisticProject({.itemRows = rowsPerSubProject}, ++seed).fill(s->database());
       // The declared bid total is the project's, not each sub-project's.
       s->database().basicInfo().clear();
       for (TableId t : {TableId::JZGC, TableId::JDGC, TableId::JSGC, TableId::CSXM})
@@ -225,12 +227,12 @@ void printRatio(const char* what, const Times& top, const Times& bottom, double 
 
 int main(int argc, char** argv) {
   reports::render::ensureGuiApplication();
-  // 20,000 item rows a sub-project: each bill brings two norms, every 20 bills a section.
-  const int bills = argc > 1 ? std::atoi(argv[1]) : 6540;
+  // 20,000 item rows a sub-project: sections, bills and their norms.
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int repetitions = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
-  BidProject a(bills);
+  BidProject a(rows);
   {
-    BidProject warm(40);  // fonts and templates loaded once before timing
+    BidProject warm(150);  // fonts and templates loaded once before timing
     warm.assemble();
   }
   Times separate, assembly;
@@ -306,7 +308,7 @@ int main(int argc, char** argv) {
   if (!report.passed()) fmt::print("{}", preflightText(report));
 
   a.w.reset();
-  BidProject b(2 * bills);
+  BidProject b(2 * rows);
   Times doubled;
   for (int r = 0; r < repetitions; ++r) doubled.add(b.assemble());
   fmt::print("{} item rows assembled: {}\n", b.itemRows, doubled.text());

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/realistic_project.h"
 #include "exchange/library/exterior.h"
 #include "exchange/library/lib_row_set.h"
 #include "exchange/library/staging_db.h"
@@ -49,10 +50,7 @@ namespace {
 using namespace varnok::exlib;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kItems = 20000;
-constexpr int kResourcesPerItem = 6;
-constexpr int kFeesPerItem = 4;  // 20,000 x 10 = 200,000 lines
-constexpr int kCatalogue = 2000;
+constexpr int kItems = 20000;  // bills, over the four works, each with its norms and lines
 
 // CPU time of this process: the machine is shared, and wall time would mostly measure the others.
 double cpuNow() {
@@ -72,50 +70,13 @@ Timing measure(const std::function<void()>& f) {
   return {cpuNow() - cpu, std::chrono::duration<double>(Clock::now() - wall).count()};
 }
 
-std::string makeFile() {
-  std::string x = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<Project>\n";
-  x += "<AttributeTable><AttributeItem SerialNumber=\"SN\" Basis=\"规范\" GUID=\"{6F9619FF-8B86-D011-B42D-00C04FC964FF}\" Area=\"\"/></AttributeTable>\n";
-  x += "<BasicInforTable><BasicInforItem OrdCode=\"1\" Name=\"工程名称\" Content=\"基准工程\" Variable=\"JBXX_GCSX_GCMC\"/></BasicInforTable>\n";
-  x += "<ConstructionTable>\n";
-  const char* sections[][3] = {{"ConstrucTable", "ConstrucTitle", "ConstructList"},
-                               {"ElectromechanicaTable", "ElectromechanicalTitle", "ElectromechanicalList"},
-                               {"MetalTable", "MetalTitle", "MetalList"}};
-  int item = 0;
-  for (int s = 0; s < 3; ++s) {
-    x += std::string("<") + sections[s][0] + ">\n";
-    const int count = s == 2 ? kItems - 2 * (kItems / 3) : kItems / 3;
-    for (int i = 0; i < count; ++i, ++item) {
-      const std::string common = " OrdCode=\"" + std::to_string(i) + "\" Code=\"5001010" + std::to_string(100000 + item) +
-                                 "\" Variable=\"QD_" + std::to_string(item) + "\"";
-      if (i % 100 == 0) {
-        if (i) x += std::string("</") + sections[s][1] + ">\n";
-        x += std::string("<") + sections[s][1] + common + " Name=\"分部工程" + std::to_string(item) + "\">\n";
-        continue;
-      }
-      x += std::string("  <") + sections[s][2] + common + " Name=\"土方开挖清单项目" + std::to_string(item) +
-           "\" Type=\"8\" Unit=\"m3\" Quantity=\"" + std::to_string(item * 1.5) +
-           "\" Rate=\"12.34\" Total=\"1234.5\" Labor=\"3\" Machine=\"4\" Material=\"5\" Remark=\"备注\" Mainflag=\"1\" DEID=\"" +
-           std::to_string(item) + "\"/>\n";
-    }
-    x += std::string("</") + sections[s][1] + ">\n</" + sections[s][0] + ">\n";
-  }
-  x += "</ConstructionTable>\n<ListTable>\n";
-  for (int i = 0; i < kItems; ++i) {
-    x += "<ListItem Variant=\"QD_" + std::to_string(i) + "\">";
-    for (int r = 0; r < kResourcesPerItem; ++r)
-      x += "<ListResourceItem Code=\"R" + std::to_string((i * 7 + r) % kCatalogue) + "\" Quantity=\"" +
-           std::to_string(r + 0.25) + "\" Remark=\"材料\"/>";
-    for (int f = 0; f < kFeesPerItem; ++f)
-      x += "<ListRateItem OrdCode=\"" + std::to_string(f) + "\" Name=\"直接费\" Unit=\"元\" Rate=\"100\" Total=\"" +
-           std::to_string(i + f) + "\" Formula=\"A+B\" FeeID=\"" + std::to_string(f) + "\"/>";
-    x += "</ListItem>\n";
-  }
-  x += "</ListTable>\n<ResourceTable><ResourceSumTable>\n";
-  for (int r = 0; r < kCatalogue; ++r)
-    x += "<ResourceItem Code=\"R" + std::to_string(r) + "\" OrdCode=\"" + std::to_string(r) +
-         "\" Name=\"水泥材料" + std::to_string(r) + "\" Spe=\"P.O42.5\" Unit=\"t\" Price=\"400.5\" LimitedPrice=\"420\" ResourceType=\"2\"/>\n";
-  x += "</ResourceSumTable></ResourceTable>\n</Project>\n";
-  return utf8ToGbk(x);
+// A generated priced bill as the bidder's interface file, in GB2312 as the format has it.
+std::string makeFile(const varnok::bench::RealisticProject& project) {
+  varnok::bench::RealisticProject::InterfaceOptions options;
+  options.bid = true;
+  options.encoding = "GB2312";
+  options.area = "";  // as the staging folder's settings have it
+  return utf8ToGbk(project.interfaceXml(options));
 }
 
 using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
@@ -322,13 +283,17 @@ int main() {
   const auto dir = std::filesystem::temp_directory_path() / ("varnok-exchange-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto xml = dir / "big.xml";
+  int itemRows = 0;
+  long lines = 0;
   {
+    const varnok::bench::RealisticProject project({.bills = kItems}, 3);
+    itemRows = project.itemRows();
+    lines = project.lineCount();
     std::ofstream out(xml, std::ios::binary);
-    out << makeFile();
+    out << makeFile(project);
   }
-  std::printf("interface file: %.1f MB, %d items, %d lines\n",
-              static_cast<double>(std::filesystem::file_size(xml)) / 1e6, kItems,
-              kItems * (kResourcesPerItem + kFeesPerItem));
+  std::printf("interface file: %.1f MB, %d items (%d item rows with sections and norms), %ld lines\n",
+              static_cast<double>(std::filesystem::file_size(xml)) / 1e6, kItems, itemRows, lines);
   std::printf("CPU seconds (wall in brackets), page faults after the slash\n");
 
   std::vector<double> stagingRatios, fetchingRatios, hostFetchingRatios;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/realistic_project.h"
 #include "data/records.h"
 #include "data/vn_database.h"
 #include "package/archive.h"
@@ -39,21 +40,26 @@ void shell(const std::string& command) {
   }
 }
 
-// One sub-project table file of about `megabytes`, filled with bill items as a priced bill has them.
-void writeTableFile(const fs::path& file, int megabytes, int seed) {
+// One priced sub-project table file of about `megabytes`, generated with the variety of a real one;
+// `bytesPerBill` comes from a probe, since a bill's size depends on its norms and lines.
+void writeTableFile(const fs::path& file, int megabytes, int seed, double bytesPerBill) {
   TVnDataBase db(file);
-  auto& items = db.billItems(TableId::JZGC);
-  const int count = megabytes * 1024 * 1024 / static_cast<int>(fbfx::kSize);
-  for (int i = 0; i < count; ++i) {
-    auto& item = items.item(items.add());
-    item.setText(fbfx::OrdCode, std::to_string(seed * 100000 + i));
-    item.setText(fbfx::Code, "5001010010" + std::to_string(i % 97));
-    item.setText(fbfx::Name, "土方开挖 第" + std::to_string(i % 1000) + "段 运距" + std::to_string(i % 13) + "km");
-    item.setText(fbfx::Unit, i % 3 ? "m3" : "t");
-    item.setDouble(fbfx::Quantity, 1000.0 + (i * 7919 % 100000) / 100.0);
-    item.setDouble(fbfx::Ratio, 1.0 + (i % 50) / 1000.0);
-  }
+  const int bills = std::max(1, static_cast<int>(megabytes * 1048576.0 / bytesPerBill));
+  bench::RealisticProject({.bills = bills}, static_cast<std::uint64_t>(seed)).fill(db);
   db.saveAll();
+}
+
+double probeBytesPerBill(const fs::path& dir) {
+  const fs::path file = dir / "probe.dat";
+  constexpr int kBills = 400;
+  {
+    TVnDataBase db(file);
+    bench::RealisticProject({.bills = kBills}, 1).fill(db);
+    db.saveAll();
+  }
+  const double bytes = static_cast<double>(fs::file_size(file)) / kBills;
+  fs::remove(file);
+  return bytes;
 }
 
 }  // namespace
@@ -69,9 +75,10 @@ int main(int argc, char** argv) {
 
   const int files = 8;
   std::string sprjXml;
+  const double bytesPerBill = probeBytesPerBill(dir);
   for (int i = 0; i < files; ++i) {
     const std::string name = "sprj" + std::to_string(i) + ".dat";
-    writeTableFile(work / name, totalMb / files, i);
+    writeTableFile(work / name, totalMb / files, i + 1, bytesPerBill);
     sprjXml += "<sprj sprjguid=\"{" + std::to_string(i) + "}\" qdguid=\"\" sprjname=\"" + name + "\" sprjfilename=\"" +
                name + "\"/>";
   }
@@ -118,6 +125,9 @@ int main(int argc, char** argv) {
   std::printf("working folder: %.1f MB in %d table files\n", static_cast<double>(bytes) / 1e6, files);
   std::printf("archive size:   ours %.1f MB, zip -6 %.1f MB\n", static_cast<double>(fs::file_size(ours)) / 1e6,
               static_cast<double>(fs::file_size(theirs)) / 1e6);
+  std::printf("compression: working folder / archive, ours %.1f, zip -6 %.1f\n",
+              static_cast<double>(bytes) / static_cast<double>(fs::file_size(ours)),
+              static_cast<double>(bytes) / static_cast<double>(fs::file_size(theirs)));
   std::printf("pack:   ours %.3f s, zip -6 %.3f s, ratio %.2f\n", packOurs, packZip, packOurs / packZip);
   std::printf("unpack: ours %.3f s, unzip  %.3f s, ratio %.2f\n", unpackOurs, unpackZip, unpackOurs / unpackZip);
   std::error_code ec;

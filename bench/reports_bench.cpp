@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include <vector>
+
+#include "bench/realistic_project.h"
 #include "reports/fr3_reader.h"
 #include "reports/layout.h"
 #include "reports/render/page_painter.h"
 #include "reports/render/qt_support.h"
+#include "shell/numbers.h"
 
 using namespace varnok::reports;
 using Clock = std::chrono::steady_clock;
@@ -43,14 +47,28 @@ std::string templateXml() {
          "Height=\"20\" HAlign=\"haCenter\" Text=\"第 [Page#] 页 共 [TotalPages#] 页\"/></TfrxPageFooter></TfrxReportPage></TfrxReport>";
 }
 
+// The bills of a generated bill of quantities, as many as the largest report prints.
+const std::vector<const varnok::bench::Bill*>& bills() {
+  static const varnok::bench::RealisticProject project({.bills = 500 * kRowsPerPage}, 41);
+  static const std::vector<const varnok::bench::Bill*> all = [] {
+    std::vector<const varnok::bench::Bill*> v;
+    for (const auto& w : project.works())
+      for (const auto& s : w.sections)
+        for (const auto& b : s.bills) v.push_back(&b);
+    return v;
+  }();
+  return all;
+}
+
 std::string cellText(int row, int col) {
+  const auto& b = *bills()[static_cast<std::size_t>(row) % bills().size()];
   switch (col) {
     case 0: return std::to_string(row + 1);
-    case 1: return "混凝土浇筑第" + std::to_string(row + 1) + "段";
-    case 2: return "m3";
-    case 3: return std::to_string(row % 97 + 1) + ".50";
-    case 4: return "312.40";
-    default: return std::to_string((row % 97 + 1) * 312) + ".00";
+    case 1: return b.name;
+    case 2: return b.unit;
+    case 3: return varnok::formatGeneral(b.quantity);
+    case 4: return varnok::formatFixed(varnok::bench::yuan(b.price), 2);
+    default: return varnok::formatFixed(b.total, 2);
   }
 }
 

@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/realistic_project.h"
 #include "data/records.h"
 #include "data/vn_database.h"
 #include "package/zip_reader.h"
+#include "shell/numbers.h"
 #include "shell/silent_ui.h"
 #include "spreadsheet/grid_export.h"
 #include "spreadsheet/item_import.h"
@@ -53,15 +55,21 @@ double best(const std::function<void()>& f) {
   return b;
 }
 
+// The sections and bills of a generated bill, as an estimator's sheet lists them.
 std::vector<std::vector<std::string>> content() {
   std::vector<std::vector<std::string>> rows;
   rows.push_back({"项目编码", "类别", "项目名称", "项目特征", "单位", "数量", "备注"});
-  for (int i = 0; i < kRows; ++i) {
-    const bool section = i % 10 == 0;
-    rows.push_back({section ? std::to_string(i / 10 + 1) : std::to_string(500101001001LL + i), section ? "部" : "清",
-                    "土方开挖工程第" + std::to_string(i) + "项", section ? "" : "三类土，运距1km，机械挖装，自卸汽车运输",
-                    section ? "" : "m³", section ? "" : std::to_string(i) + ".25", i % 7 == 0 ? "暂估" : ""});
-  }
+  const bench::RealisticProject project({.bills = kRows}, 31);
+  int section = 0;
+  for (const auto& works : project.works())
+    for (const auto& s : works.sections) {
+      if (static_cast<int>(rows.size()) > kRows) return rows;
+      rows.push_back({std::to_string(++section), "部", s.name, "", "", "", ""});
+      for (const auto& b : s.bills) {
+        if (static_cast<int>(rows.size()) > kRows) return rows;
+        rows.push_back({b.code, "清", b.name, b.features, b.unit, formatGeneral(b.quantity), b.remark});
+      }
+    }
   return rows;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/realistic_project.h"
 #include "data/records.h"
 #include "data/vn_database.h"
 
@@ -44,46 +45,8 @@ void resetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current RSS
 }
 
-void addRows(TDataList& list, int n, const FieldDef& name, const FieldDef& number) {
-  for (int i = 0; i < n; ++i) {
-    auto& item = list.item(list.add());
-    item.setText(name, "材料名称" + std::to_string(i));
-    item.setDouble(number, i * 1.25);
-  }
-}
-
-void fill(TVnDataBase& db, int billItems) {
-  const std::pair<TableId, double> shares[] = {
-      {TableId::JZGC, 0.7}, {TableId::JDGC, 0.15}, {TableId::JSGC, 0.1}, {TableId::CSXM, 0.05}};
-  for (auto [id, share] : shares) {
-    auto& list = db.billItems(id);
-    const int n = static_cast<int>(billItems * share);
-    for (int i = 0; i < n; ++i) {
-      auto& b = list.billItem(list.add());
-      b.setText(fbfx::Code, "5001010010" + std::to_string(i % 100));
-      b.setText(fbfx::Name, "土方开挖 第" + std::to_string(i) + "项");
-      b.setText(fbfx::Attr, "土类级别：三类土；挖土深度：2米以内");
-      b.setDouble(fbfx::Quantity, i * 0.5);
-      b.setDouble(fbfx::Rate, 12.34);
-      for (int f = 0; f < 5; ++f) {
-        auto& fee = b.feeLines().item(b.feeLines().add());
-        fee.setText(deqf::Name, "管理费");
-        fee.setDouble(deqf::Rate, 0.05 * f);
-      }
-      for (int k = 0; k < 10; ++k) {
-        auto& norm = b.normContents().item(b.normContents().add());
-        norm.setText(dehl::Name, "人工");
-        norm.setDouble(dehl::Quantity, k * 1.5);
-      }
-    }
-  }
-  for (int i = 0; i < 40; ++i) db.basicInfo().item(db.basicInfo().add()).setText(jbxx::Name, "项目名称");
-  addRows(db.list(TableId::ZYCL), 1000, rcj::Name, rcj::Price);
-  addRows(db.list(TableId::CJHZ), 2000, rcj::Name, rcj::Price);
-  addRows(db.list(TableId::JXTB), 500, jxtb::Name, jxtb::Total);
-  addRows(db.list(TableId::PHB), 300, phb::Remark, phb::Price);
-  addRows(db.list(TableId::QTXM), 50, oounit::Name, oounit::Total);
-}
+// A priced sub-project of `billItems` bill items over the four works, with the variety of a real one.
+void fill(TVnDataBase& db, int billItems) { bench::RealisticProject({.bills = billItems}, 20260 + billItems).fill(db); }
 
 void writeOnce(const fs::path& file, const std::vector<char>& bytes) {
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,11 +1,12 @@
-// Times LoadRows and SaveRows of a bill-item grid of 20,000 rows (each with norm contents and
-// fee lines) against copying the same records from one list into another, in one run, and prints
+// Times LoadRows and SaveRows of a bill-item grid of 20,000 rows (sections, bills and norms with
+// their resource and fee lines) against copying the same records from one list into another, in one run, and prints
 // the ratios. Target: each at most 3 times the copy.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
+#include "bench/realistic_project.h"
 #include "shell/silent_ui.h"
 #include "data/records.h"
 #include "window/column_config.h"
@@ -27,31 +28,11 @@ double bestOf(int runs, const std::function<void()>& f) {
   return best;
 }
 
+// A generated bill of building works: sections, bills and their norms, each bill with its fee
+// lines and each norm with its resource and fee lines.
 void fill(TFBFXDataList& list, int rows) {
-  for (int i = 0; i < rows; ++i) {
-    list.add();
-    auto& item = list.billItem(i);
-    item.setInt(fbfx::Flaglock, 6);
-    item.setText(fbfx::OrdCode, std::to_string(i + 1));
-    item.setText(fbfx::Code, "5001010010" + std::to_string(i % 100));
-    item.setText(fbfx::Type, "8");
-    item.setText(fbfx::Name, "一般土方开挖");
-    item.setText(fbfx::Attr, "1.土类级别：Ⅲ类土\n2.运距：1km以内");
-    item.setText(fbfx::Unit, "m3");
-    item.setDouble(fbfx::Quantity, 1250.5 + i);
-    item.setDouble(fbfx::Rate, 18.36);
-    item.setDouble(fbfx::Total, 22959.18);
-    item.setDouble(fbfx::Labor, 3.2);
-    item.setDouble(fbfx::Machine, 11.05);
-    for (int k = 0; k < 4; ++k) {
-      item.normContents().add();
-      item.normContents().item(k).setText(dehl::Name, "柴油");
-      item.normContents().item(k).setDouble(dehl::Quantity, 0.35);
-      item.feeLines().add();
-      item.feeLines().item(k).setText(deqf::Name, "管理费");
-      item.feeLines().item(k).setDouble(deqf::Rate, 8.5);
-    }
-  }
+  const bench::RealisticProject project({.itemRows = rows, .buildingOnly = true}, 21);
+  project.fillItems(list, project.works(TableId::JZGC));
 }
 
 void copyRecords(const TFBFXDataList& from, TFBFXDataList& to) {
@@ -94,7 +75,7 @@ int main(int argc, char** argv) {
     grid->ensureRows();
   });
   const double saveMs = bestOf(3, [&] { bill.SaveRows(); });
-  std::printf("bill-item grid, %d rows with 4 norm contents and 4 fee lines each\n", rows);
+  std::printf("bill-item grid, %d rows (sections, bills, norms) with their resource and fee lines\n", list.count());
   std::printf("copy between lists: %8.1f ms\n", copyMs);
   std::printf("LoadRows:           %8.1f ms  ratio %.2f (target <= 3)\n", loadMs, loadMs / copyMs);
   std::printf("SaveRows:           %8.1f ms  ratio %.2f (target <= 3)\n", saveMs, saveMs / copyMs);

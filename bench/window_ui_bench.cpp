@@ -1,5 +1,5 @@
-// Shows the bill page of a sub-project with 50,000 bill items (each with norm contents and fee
-// lines) offscreen and prints, measured in one run:
+// Shows the bill page of a sub-project with 50,000 item rows (sections, bills and norms with their
+// resource and fee lines) offscreen and prints, measured in one run:
 //   - showing the page (refill, layout, paint) against LoadRows alone; target at most 1.3,
 //   - the adapter's own heap memory against the grid model's; target at most 0.10,
 //   - scrolling top to bottom a page at a time: rows the view asked for outside the visible ones.
@@ -18,7 +18,7 @@
 #include <functional>
 #include <new>
 
-#include "sample_bill.h"
+#include "bench/realistic_project.h"
 #include "shell/folders.h"
 #include "shell/guid.h"
 #include "shell/installation.h"
@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
     a.ProjectName = "引水工程";
     auto child = TfrmChild::open(ctx, ui, {a, "", true}, false, {}, {});
     auto& list = static_cast<TFBFXDataList&>(child->subProject(0).database().list(TableId::JZGC));
-    sample::fillBill(list, items);
+    {
+      const bench::RealisticProject project({.itemRows = items, .buildingOnly = true}, 22);
+      project.fillItems(list, project.works(TableId::JZGC));
+    }
     auto& binding = *child->bindingOf("DataViewJZGC");
     auto& grid = child->grid("DataViewJZGC");
 
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
     }
     (void)pages;
 
-    std::printf("bill page of %d items (%d grid rows), offscreen\n", items, grid.rowCount());
+    std::printf("bill page of %d item rows (%d grid rows), offscreen\n", list.count(), grid.rowCount());
     std::printf("LoadRows alone:          %9.1f ms\n", loadAlone);
     std::printf("page shown (refill+paint):%8.1f ms   ratio %.2f (target <= 1.30)\n", shown, shown / loadAlone);
     std::printf("grid model rows:         %9.1f MB\n", static_cast<double>(gridBytes) / 1e6);

@@ -130,24 +130,9 @@ inline double fillItems(TVnDataBase& db, TableId table, int bills, const std::st
   return root.getDouble(fbfx::Total);
 }
 
-// Fills every table the default rules read; the figures agree unless faults are asked for.
-// Returns the sub-project's total.
-inline double fillSubProject(TVnDataBase& db, int buildingBills, const Faults& faults = {}) {
-  TDataItem& rate = row(db.list(TableId::FLSZ));
-  rate.setInt(flsz::RateId, 1);
-  rate.setText(flsz::Name, "建筑工程");
-  rate.setDouble(flsz::TaxesFee, 9);
-  rate.setDouble(flsz::ProfitFee, 7);
-  rate.setDouble(flsz::MeasuresFee, 5);
-  rate.setDouble(flsz::IndirectFee, -1);
-  rate.setDouble(flsz::MeasuresUpper, -1);
-  rate.setDouble(flsz::MeasuresLower, -1);
-
-  const double jz = fillItems(db, TableId::JZGC, buildingBills, "建筑", faults);
-  const double jd = fillItems(db, TableId::JDGC, 3, "机电", {});
-  const double js = fillItems(db, TableId::JSGC, 2, "金属", {});
-  const double cs = fillItems(db, TableId::CSXM, 1, "措施", {});
-
+// Other items, sporadic work and the project summary over the four works' totals; the figures
+// agree unless faults are asked for. Returns the summary's total.
+inline double fillTotals(TVnDataBase& db, double jz, double jd, double js, double cs, const Faults& faults = {}) {
   // Other items: safety fee 2 % and insurance 0.5 % of the building works.
   TDataList& qtxm = db.list(TableId::QTXM);
   const double safety = std::round(jz * 0.02), insurance = std::round(jz * 0.005);
@@ -184,6 +169,28 @@ inline double fillSubProject(TVnDataBase& db, int buildingBills, const Faults& f
   line(gchz, "YSST_JSBF_HJ", "金属结构设备及安装工程", js, 1);
   line(gchz, "YSST_LSBF_HJ", "措施项目", cs, 1);
   line(gchz, "YSST_QTXM_HJ", "其他项目", others, 1);
+  return total;
+}
+
+// Fills every table the default rules read; the figures agree unless faults are asked for.
+// Returns the sub-project's total.
+inline double fillSubProject(TVnDataBase& db, int buildingBills, const Faults& faults = {}) {
+  TDataItem& rate = row(db.list(TableId::FLSZ));
+  rate.setInt(flsz::RateId, 1);
+  rate.setText(flsz::Name, "建筑工程");
+  rate.setDouble(flsz::TaxesFee, 9);
+  rate.setDouble(flsz::ProfitFee, 7);
+  rate.setDouble(flsz::MeasuresFee, 5);
+  rate.setDouble(flsz::IndirectFee, -1);
+  rate.setDouble(flsz::MeasuresUpper, -1);
+  rate.setDouble(flsz::MeasuresLower, -1);
+
+  const double jz = fillItems(db, TableId::JZGC, buildingBills, "建筑", faults);
+  const double jd = fillItems(db, TableId::JDGC, 3, "机电", {});
+  const double js = fillItems(db, TableId::JSGC, 2, "金属", {});
+  const double cs = fillItems(db, TableId::CSXM, 1, "措施", {});
+
+  const double total = fillTotals(db, jz, jd, js, cs, faults);
 
   TDataList& zycl = db.list(TableId::ZYCL);
   for (int m = 0; m < 5; ++m) {
