@@ -20,6 +20,10 @@ void writeFileSafely(const std::filesystem::path& target, std::string_view conte
 bool writeFileIfChanged(const std::filesystem::path& target, std::string_view content);
 // Copies source over target the same way: target is either its old self or a whole copy.
 void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
+// Moves source over target: a rename when both lie on one file system, otherwise copyFileSafely
+// and the source removed. The target is either its old self or the whole source, and takes the
+// permissions of the file it replaces, as a copy would; the journal can bring back both.
+void moveFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // The name a whole file (an archive, a joined PDF) is built under beside its target until it is
 // complete: the target's name, this process's id and ".part".
