@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -245,7 +246,8 @@ int main(int argc, char** argv) {
   fmt::print("reports one by one: {}\nassembled: {}\n", separate.text(), assembly.text());
   printRatio("assembly ÷ reports one by one", assembly, separate, 1.15);
 
-  // The generation: package, assembly, archive (its own preflight is timed below).
+  // The generation: package (packed beside the assembly), assembly, archive (its own preflight is
+  // timed below).
   const fs::path document = a.ctx.folders.bidFilesDir / "引水枢纽工程.tbs";
   a.ui.saveAnswer = document.string();
   GenerationServices services;
@@ -253,7 +255,7 @@ int main(int argc, char** argv) {
                          const fs::path& d) { return assembleDocument(c, u, w, s, x, d); };
   services.preflight = [](const fs::path&) -> std::optional<PreflightReport> { return std::nullopt; };
   GenerationOutcome outcome;
-  Times generation, alone, saving;
+  Times generation, alone, writing, packing;
   for (int r = 0; r < repetitions; ++r) {
     generation.add(seconds([&] { outcome = generateDocument(a.ctx, a.ui, *a.w, services); }));
     if (!outcome.produced) return fmt::print(stderr, "generation failed: {}\n", outcome.failure), 1;
@@ -275,11 +277,17 @@ int main(int argc, char** argv) {
     bothProcessor += lastProcessorSeconds;
     if (!archived.ok) return fmt::print(stderr, "archive failed: {}\n", archived.message), 1;
     alone.add(both, bothProcessor);
-    // The one step the generation adds: the project saved and packed into the package beside it.
-    saving.add(seconds([&] { a.w->saveWorkingFolder(); }));
+    // The step the generation adds, in its two parts: the working folder written on the caller's
+    // thread, then the package packed, which the generation does beside the assembly.
+    std::optional<TfrmChild::PendingPackage> pending;
+    writing.add(seconds([&] { pending = a.w->beginSave(); }));
+    if (!pending) return fmt::print(stderr, "working folder not written\n"), 1;
+    packing.add(seconds([&] { pending->pack(); }));
   }
-  fmt::print("generation: {}\nassembly and archive alone: {}\nsaving the package alone: {}\n", generation.text(),
-             alone.text(), saving.text());
+  fmt::print(
+      "generation: {}\nassembly and archive alone: {}\nwriting the working folder alone: {}\npacking the package "
+      "alone: {}\n",
+      generation.text(), alone.text(), writing.text(), packing.text());
   printRatio("generation ÷ (assembly + archive)", generation, alone, 1.10);
 
   // Preflight of the document against opening its package as the program opens a project.

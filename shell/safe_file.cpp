@@ -35,10 +35,9 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, std::ra
   return p;
 }
 
-// Makes a rename into dir durable.
-void syncFolderOf(const std::filesystem::path& target) {
-  auto dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolderOf(const std::filesystem::path& file) {
+  const auto dir = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
@@ -93,7 +92,7 @@ class TempFile {
     if (::rename(path_.c_str(), target_.c_str()) != 0) fail("替换", target_, errno);
     committed_ = true;
     faultPoint("renamed");
-    syncFolderOf(target_);
+    syncFolderOf(target_);  // the rename itself made durable
   }
 
  private:
@@ -154,13 +153,26 @@ bool writeFileIfChanged(const std::filesystem::path& target, std::string_view co
   return true;
 }
 
+namespace {
+// A source file open for reading, closed when this goes.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) fail("读取", file, errno);
+  }
+  ~SourceFile() { ::close(fd_); }
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+}  // namespace
+
 void copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail("读取", source, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const SourceFile file(source);
+  const int fd = file.fd();
   writeFileSafely(target, [&](const SafeFileSink& sink) {
     std::unique_ptr<char[]> buf(new char[1 << 16]);
     for (;;) {
@@ -196,6 +208,32 @@ void linkFileSafely(const std::filesystem::path& source, const std::filesystem::
   }
   faultPoint("renamed");
   syncFolderOf(target);
+}
+
+void moveFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
+  const SourceFile file(source);
+  const int fd = file.fd();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail("读取", source, errno);
+  if (!S_ISREG(st.st_mode)) fail("读取", source, EISDIR);
+  // The source may still sit in the cache only: it goes to disk before its new name is made
+  // durable, as a copy's bytes would.
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) fail("写入", source, errno);
+  faultPoint("sync");
+  if (::fsync(fd) != 0) fail("写入", source, errno);
+  journalBeforeReplace(source);
+  journalBeforeReplace(target);
+  faultPoint("rename");
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    if (errno != EXDEV) fail("替换", target, errno);
+    copyFileSafely(source, target);
+    removeFileJournaled(source);
+    return;
+  }
+  faultPoint("renamed");
+  syncFolderOf(target);
+  syncFolderOf(source);
 }
 
 std::filesystem::path partialName(const std::filesystem::path& target) {

@@ -25,6 +25,10 @@ void copyFileSafely(const std::filesystem::path& source, const std::filesystem::
 // only ever replaces by a rename, never rewrites in place, so that the two names never change
 // together.
 void linkFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
+// Moves source over target: a rename when both lie on one file system, otherwise copyFileSafely
+// and the source removed. The target is either its old self or the whole source, and takes the
+// permissions of the file it replaces, as a copy would; the journal can bring back both.
+void moveFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // The name a whole file (an archive, a joined PDF) is built under beside its target until it is
 // complete: the target's name, this process's id and ".part".

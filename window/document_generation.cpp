@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+#include <future>
+
 #include "calc/calculator.h"
 #include "checks/check_manager.h"
 #include "checks/check_session.h"
@@ -66,32 +69,65 @@ std::vector<BasicInfoRow> basicInfoRows(TfrmChild& window) {
   return rows;
 }
 
-// Steps after the package is saved: the document PDF, then the archive. The failure text is
-// empty when the user has already been told (the save's and the assembly's own messages).
+// What the worker made of the package: packed into ProjectDir, then moved beside the document.
+struct PackageOutcome {
+  PackageResult packing;
+  bool present = false;      // the packing left its package where it should be
+  std::string moveFailure;   // why it could not go beside the document
+};
+
+PackageOutcome makePackage(const TfrmChild::PendingPackage& pending, const fs::path& destination) {
+  PackageOutcome out;
+  out.packing = pending.pack();
+  out.present = out.packing.ok && isRegularFile(pending.package);
+  if (!out.present) return out;
+  try {
+    moveFileSafely(pending.package, destination);
+  } catch (const std::exception& e) {
+    out.moveFailure = e.what();
+  }
+  return out;
+}
+
+// The package, the document PDF, then the archive. The failure text is empty when the user has
+// already been told (the save's and the assembly's own messages).
 bool produce(AppContext& ctx, UiPort& ui, TfrmChild& window, const GenerationServices& services,
              GenerationOutcome& out) {
   const bool tender = ctx.setInfo.IsTender;
-  const fs::path packed = ctx.folders.projectDir / TfrmChild::kPackageTempName;
-  if (!window.saveWorkingFolder() || !isRegularFile(packed)) return false;
-  try {
-    copyFileSafely(packed, out.package);
-  } catch (const std::exception& e) {
-    out.failure = e.what();
-    return false;
-  }
-  removeFileJournaled(packed);
+  const auto pending = window.beginSave();
+  if (!pending) return false;
+  // The package is packed on a worker while the reports render here: from now on both sides only
+  // read what the save wrote, and only this thread speaks to the user. The future waits for the
+  // worker however this function is left.
+  auto making = std::async(std::launch::async, makePackage, *pending, out.package);
+
+  std::exception_ptr assemblyError;
+  std::vector<TSPrjData*> subProjects;
+  for (auto& s : window.subProjects()) subProjects.push_back(s.get());
   out.document = out.package;
   out.document.replace_extension(tender ? ".zbs" : ".tbs");
-  for (const fs::path& p : removeAbandonedParts(out.document)) ui.info(kAbandonedPartRemoved + p.filename().string(), "提示");
+  if (services.assemble) {
+    try {
+      ui.busySetTitle("正在生成标书PDF...");
+      out.pdf = services.assemble(ctx, ui, window, subProjects, window.projectXml(), out.document);
+    } catch (...) {
+      assemblyError = std::current_exception();
+    }
+  }
 
+  // A package that was not made is what the user hears about, as when it was made first.
+  const PackageOutcome made = making.get();
+  if (!window.packed(made.packing) || !made.present) return false;
+  if (!made.moveFailure.empty()) {
+    out.failure = made.moveFailure;
+    return false;
+  }
+  for (const fs::path& p : removeAbandonedParts(out.document)) ui.info(kAbandonedPartRemoved + p.filename().string(), "提示");
   if (!services.assemble) {
     out.failure = kAssemblyUnavailable;
     return false;
   }
-  std::vector<TSPrjData*> subProjects;
-  for (auto& s : window.subProjects()) subProjects.push_back(s.get());
-  ui.busySetTitle("正在生成标书PDF...");
-  out.pdf = services.assemble(ctx, ui, window, subProjects, window.projectXml(), out.document);
+  if (assemblyError) std::rethrow_exception(assemblyError);
   if (out.pdf.empty()) return false;
 
   DocumentBuild build;

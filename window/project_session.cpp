@@ -790,14 +790,25 @@ void TfrmChild::writeWorkingFolder() {
   copyIfExists(ctx_.folders.exeDir / "Version.ini", workDir() / "Version.ini");
 }
 
-bool TfrmChild::saveWorkingFolder() {
-  if (!CheckRequiredInfo()) return false;
+PackageResult TfrmChild::PendingPackage::pack() const { return packWorkingFolder(workDir, package, "", tender, settings); }
+
+std::optional<TfrmChild::PendingPackage> TfrmChild::beginSave() {
+  if (!CheckRequiredInfo()) return std::nullopt;
   writeWorkingFolder();
-  const fs::path package = ctx_.folders.projectDir / kPackageTempName;
-  removeFileJournaled(package);
-  if (packWorkingFolder(workDir(), package, "", mode_.tender, ctx_.settings).ok) return true;
+  PendingPackage pending{workDir(), ctx_.folders.projectDir / kPackageTempName, mode_.tender, ctx_.settings};
+  removeFileJournaled(pending.package);
+  return pending;
+}
+
+bool TfrmChild::packed(const PackageResult& result) {
+  if (result.ok) return true;
   ui_.info("压缩文件失败", "提示");
   return false;
+}
+
+bool TfrmChild::saveWorkingFolder() {
+  const auto pending = beginSave();
+  return pending && packed(pending->pack());
 }
 
 bool TfrmChild::saveIntoDocumentFolder() {

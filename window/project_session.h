@@ -15,6 +15,7 @@
 #include "data/project_xml.h"
 #include "data/sub_project.h"
 #include "exchange/exchange_host.h"
+#include "package/working_folder.h"
 #include "shell/ini_file.h"
 #include "shell/installation.h"
 #include "shell/ui_port.h"
@@ -266,6 +267,22 @@ class TfrmChild : public IChildD, public SubProjectHost, public ExchangeHost, pu
   bool saveWorkingFolder();
   // The same without the check and without packing: everything written into the working folder.
   void writeWorkingFolder();
+
+  // The packing of a written working folder into ProjectDir/"ATemp.vip". It holds copies of what
+  // it needs and touches nothing of the window, so it may run on another thread while the window
+  // is only read on its own.
+  struct PendingPackage {
+    std::filesystem::path workDir, package;
+    bool tender = false;
+    Settings settings;
+    PackageResult pack() const;
+  };
+  // saveWorkingFolder in two steps for a caller with other work to do while the package is made:
+  // the check and the working folder written here, on the caller's thread (std::nullopt when
+  // required information is missing, after the message); then, on the same thread, what the
+  // packing gave goes to packed(), which says when it failed and returns whether it succeeded.
+  std::optional<PendingPackage> beginSave();
+  bool packed(const PackageResult& result);
 
   // Close query and close: asks whether to save, saves into the mode's document folder on Yes,
   // and closes (ProjectDir cleared, the main frame told). True when the window closed.

@@ -1,12 +1,15 @@
 #include "shell/write_journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <string>
 
 #include "shell/safe_file.h"
 #include "support/temp_dir.h"
@@ -134,6 +137,68 @@ TEST(WriteJournal, AJournalCutInItsLastRecordUndoesTheChangesBeforeIt) {
   EXPECT_EQ(undone[0], work / "ATemp.arr");
   EXPECT_EQ(readBytes(work / "ATemp.arr"), "旧属性");
   EXPECT_EQ(readBytes(work / "新文件.ini"), "x");
+}
+
+// A move replaces its target whole and keeps the permissions of the file it replaces, as a copy
+// would; a command interrupted after it gets both names back as they were.
+TEST(WriteJournal, AMovedFileReplacesItsTargetWholeAndIsUndoneWithIt) {
+  for (const bool targetThere : {true, false}) {
+    SCOPED_TRACE(targetThere ? "over an old file" : "to a new name");
+    for (const bool interrupted : {true, false}) {
+      SCOPED_TRACE(interrupted ? "interrupted" : "committed");
+      Folder f;
+      const fs::path source = f.root / "我的工程" / "ATemp.vip";
+      const fs::path target = f.root / "投标文件" / "引水.QX";
+      writeBytes(source, "新包");
+      fs::create_directories(target.parent_path());
+      if (targetThere) {
+        writeBytes(target, "旧包");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      }
+      const Files before = filesUnder(f.root);
+      {
+        WriteJournal journal(f.root);
+        moveFileSafely(source, target);
+        EXPECT_FALSE(fs::exists(source));
+        EXPECT_EQ(readBytes(target), "新包");
+        if (targetThere) {
+          EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        }
+        if (!interrupted) journal.commit();
+      }
+      recoverInterruptedWrites(f.root);
+      Files expected = before;
+      if (!interrupted) {
+        expected.erase("我的工程/ATemp.vip");
+        expected["投标文件/引水.QX"] = "新包";
+      }
+      EXPECT_EQ(filesUnder(f.root), expected);
+    }
+  }
+}
+
+// Across file systems the move is a copy and the source's removal; nothing is left beside the target.
+TEST(WriteJournal, AMoveAcrossFileSystemsCopiesWholeAndRemovesTheSource) {
+  const test::TempDir dir;
+  const fs::path other = fs::path("/dev/shm") / ("varnok-move-" + std::to_string(::getpid()));
+  std::error_code ec;
+  fs::create_directories(other, ec);
+  struct stat a {}, b {};
+  if (ec || ::stat(other.c_str(), &a) != 0 || ::stat(dir.path().c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+    fs::remove_all(other, ec);
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  const fs::path source = other / "ATemp.vip";
+  const fs::path target = dir / "引水.QX";
+  writeBytes(source, std::string(300000, 'p'));
+  writeBytes(target, "旧包");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  moveFileSafely(source, target);
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_EQ(readBytes(target), std::string(300000, 'p'));
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  fs::remove_all(other, ec);
 }
 
 }  // namespace

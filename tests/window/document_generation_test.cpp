@@ -13,6 +13,7 @@
 #include "package/zip_reader.h"
 #include "session_test_support.h"
 #include "shell/archive_passwords.h"
+#include "shell/errors.h"
 #include "shell/safe_file.h"
 #include "support/shell_run.h"
 #include "support/tiny_pdf.h"
@@ -263,6 +264,42 @@ TEST_F(Generation, PartialArchiveOfAKilledRunIsRemovedAndNamed) {
   const auto m = ui.messages();
   EXPECT_NE(std::find(m.begin(), m.end(), std::string(kAbandonedPartRemoved) + abandoned), m.end())
       << ::testing::PrintToString(m);
+}
+
+// The package cannot be made (a folder stands where it is packed): the save's message is the one
+// the user gets, whether the PDF assembled meanwhile came out or not, and the previous document and
+// package stay as they were.
+TEST_F(Generation, APackageThatCannotBeMadeIsTheOneMessageAndKeepsThePreviousFiles) {
+  auto& s = tenderProject();
+  const fs::path document = documentIn(true);
+  const fs::path package = fs::path(document).replace_extension(".QX");
+  fs::create_directories(document.parent_path());
+  writeBytes(document, "the previous document");
+  writeBytes(package, "the previous package");
+  fs::create_directories(ctx.folders.projectDir / TfrmChild::kPackageTempName / "in-the-way");
+  for (const bool assemblyFails : {false, true}) {
+    SCOPED_TRACE(assemblyFails ? "the assembly failed too" : "the PDF was assembled");
+    auto svc = services();
+    if (assemblyFails)
+      svc.assemble = [inner = svc.assemble](AppContext& c, UiPort& u, IChildD& window, const std::vector<TSPrjData*>& subs,
+                                            TVnXmlDataBase& x, const fs::path& d) -> fs::path {
+        inner(c, u, window, subs, x, d);
+        throw VarnokError("报表组装出错");
+      };
+    ui.clear();
+    ui.answerSaveFile(document.string());
+    const auto out = generateDocument(ctx, ui, *w, svc);
+    EXPECT_TRUE(out.started);
+    EXPECT_FALSE(out.produced);
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{"压缩文件失败"});
+    EXPECT_EQ(readBytes(document), "the previous document");
+    EXPECT_EQ(readBytes(package), "the previous package");
+    EXPECT_EQ(s.attributes().DocumentLabel, "引水工程[临时文件]");
+    EXPECT_TRUE(s.attributes().GeneratingMark.empty());
+    EXPECT_TRUE(preflighted.empty());
+    for (const auto& e : fs::directory_iterator(document.parent_path()))
+      EXPECT_TRUE(e.path() == document || e.path() == package) << e.path();
+  }
 }
 
 // Faults: each leaves the previous document of the same name whole, the package in place, the
