@@ -27,6 +27,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 STEPS = ["tender import", "tender check --mode 1", "bid import", "set-basic-info", "bid check --mode 0",
          "bid save", "bid export"]
 # Steps with a bound on what they may write: (bound in bytes, or None for "1.1 x the table file").
+# A tender import also keeps the delivered interface file in the working folder (ZB.xml, with the
+# tender list a second name of it): that one copy is added to its bound and printed beside it.
 LIMITS = {"set-basic-info": 1 << 20, "tender check --mode 1": 1 << 20, "bid check --mode 0": 1 << 20,
           "tender import": None, "bid import": None}
 
@@ -139,6 +141,7 @@ def flow(items, base, build):
         tender.run("set-basic-info", row, "已填")
     r["tender import"] = tender.run("import-interface", os.path.join(files, "tender.xml"), "--subproject", "1", "--tender")
     r["tender table file"] = table_file_size(tender.home)
+    r["tender interface kept"] = os.path.getsize(os.path.join(tender.home, "我的工程", "Temp", "ZB.xml"))
     r["tender check --mode 1"] = tender.run("check", "--mode", "1")
     package = os.path.join(base, "bench.QX")
     tender.run("save", "--as", package)
@@ -225,9 +228,13 @@ def main():
         row += f" | {max(results[n][step][3] for n in sizes):.2f}"
         written = results[sizes[-1]][step][1]
         limit = LIMITS.get(step, "")
+        kept = results[sizes[-1]]["tender interface kept"] if step == "tender import" else 0
         if limit is None:
-            limit = 1.1 * results[sizes[-1]]["bid table file" if step.startswith("bid") else "tender table file"]
-        row += f" | {mb(written)} | {mb(limit) if limit != '' else '-'} |"
+            limit = 1.1 * results[sizes[-1]]["bid table file" if step.startswith("bid") else "tender table file"] + kept
+        shown = mb(limit) if limit != "" else "-"
+        if kept:
+            shown += f" (1.1 x table + {mb(kept)} ZB.xml)"
+        row += f" | {mb(written)} | {shown} |"
         if limit != "" and written > limit:
             failed.append(f"{step}: wrote {mb(written)}, limit {mb(limit)}")
         print(row)
