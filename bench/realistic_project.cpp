@@ -37,8 +37,8 @@ struct ResourceBase {
   const char* name;
   const char* unit;
   ResourceKind kind;
-  std::vector<const char*> specs;
-  double low, high;  // yuan per unit over the specs
+  std::vector<const char*> models;
+  double low, high;  // yuan per unit over the models (规格型号)
 };
 
 const std::vector<ResourceBase>& resourceBases() {
@@ -467,7 +467,7 @@ class Builder {
   void makeCatalogue() {
     int codes[4] = {0, 0, 0, 0};
     for (const auto& base : resourceBases()) {
-      for (const char* spec : base.specs) {
+      for (const char* model : base.models) {
         Resource res;
         const int kind = static_cast<int>(base.kind);
         const int serial = ++codes[kind];
@@ -475,7 +475,7 @@ class Builder {
                    : base.kind == ResourceKind::Material ? fmt::format("CL{:02d}{:03d}", r_.between(1, 60), serial)
                                                           : fmt::format("JX{:04d}", 1000 + serial * 7 + r_.between(0, 6));
         res.name = base.name;
-        res.spec = spec;
+        res.model = model;
         res.unit = base.unit;
         res.kind = base.kind;
         res.price = fen(spread(r_, base.low, base.high, 2));
@@ -817,7 +817,7 @@ void RealisticProject::fillItems(TFBFXDataList& list, const Works& works) const 
           d.setText(dehl::OrdCode, std::to_string(++order));
           d.setText(dehl::Code, res.code);
           d.setText(dehl::Name, res.name);
-          d.setText(dehl::Spe, res.spec);
+          d.setText(dehl::Spe, res.model);
           d.setText(dehl::Unit, res.unit);
           d.setText(dehl::ResourceType, resourceType(res.kind));
           d.setDouble(dehl::Quantity, line.quantity);
@@ -867,7 +867,7 @@ double RealisticProject::fill(TVnDataBase& db) const {
       it.setText(rcj::OrdCode, std::to_string(++order));
       it.setText(rcj::Code, res.code);
       it.setText(rcj::Name, res.name);
-      it.setText(rcj::Spe, res.spec);
+      it.setText(rcj::Spe, res.model);
       it.setText(rcj::Unit, res.unit);
       it.setText(rcj::ResourceType, resourceType(res.kind));
       it.setDouble(rcj::Quantity, std::max(0.001, std::round(used[i] * 1000) / 1000));
@@ -883,7 +883,7 @@ double RealisticProject::fill(TVnDataBase& db) const {
       m.setText(jxtb::OrdCode, std::to_string(order));
       m.setText(jxtb::Code, res.code);
       m.setText(jxtb::Name, res.name);
-      m.setText(jxtb::Spe, res.spec);
+      m.setText(jxtb::Spe, res.model);
       m.setText(jxtb::Unit, res.unit);
       const Fen first = res.price * r.between(30, 60) / 100;
       const Fen labour = (res.price - first) * r.between(20, 60) / 100;
@@ -1048,7 +1048,7 @@ std::string RealisticProject::interfaceXml(const InterfaceOptions& o) const {
     const Resource& res = catalogue_[i];
     x += fmt::format("<ResourceItem Code=\"{}\" OrdCode=\"{}\" Name=\"{}\" Spe=\"{}\" Unit=\"{}\" Price=\"{}\" LimitedPrice=\"{}\" "
                      "ResourceType=\"{}\"/>\n",
-                     res.code, ++order, res.name, escaped(res.spec), res.unit, money(res.price), money(res.limited),
+                     res.code, ++order, res.name, escaped(res.model), res.unit, money(res.price), money(res.limited),
                      resourceType(res.kind));
   }
   x += "</ResourceSumTable></ResourceTable>\n</Project>\n";

@@ -48,7 +48,7 @@ inline double yuan(Fen f) { return static_cast<double>(f) / 100.0; }
 enum class ResourceKind { Labour = 1, Material = 2, Machine = 3 };
 
 struct Resource {
-  std::string code, name, spec, unit;
+  std::string code, name, model, unit;
   ResourceKind kind;
   Fen price, limited;  // limited never above price
 };
