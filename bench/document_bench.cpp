@@ -231,20 +231,24 @@ int main(int argc, char** argv) {
   // 20,000 item rows a sub-project: sections, bills and their norms.
   const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
   const int repetitions = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
+  // "preflight": one generation, then only the preflight's measures (for profiling it).
+  const bool preflightOnly = argc > 3 && std::string(argv[3]) == "preflight";
   BidProject a(rows);
   {
     BidProject warm(150);  // fonts and templates loaded once before timing
     warm.assemble();
   }
   Times separate, assembly;
-  for (int r = 0; r < repetitions; ++r) {
-    separate.add(a.oneByOne());
+  for (int r = 0; r < (preflightOnly ? 1 : repetitions); ++r) {
+    if (!preflightOnly) separate.add(a.oneByOne());
     assembly.add(a.assemble());
     if (a.assembled.empty()) return fmt::print(stderr, "assembly failed\n"), 1;
   }
   fmt::print("{} item rows in 3 sub-projects, {} repetitions\n", a.itemRows, repetitions);
-  fmt::print("reports one by one: {}\nassembled: {}\n", separate.text(), assembly.text());
-  printRatio("assembly ÷ reports one by one", assembly, separate, 1.15);
+  if (!preflightOnly) {
+    fmt::print("reports one by one: {}\nassembled: {}\n", separate.text(), assembly.text());
+    printRatio("assembly ÷ reports one by one", assembly, separate, 1.15);
+  }
 
   // The generation: package (packed beside the assembly), assembly, archive (its own preflight is
   // timed below).
@@ -256,7 +260,7 @@ int main(int argc, char** argv) {
   services.preflight = [](const fs::path&) -> std::optional<PreflightReport> { return std::nullopt; };
   GenerationOutcome outcome;
   Times generation, alone, writing, packing;
-  for (int r = 0; r < repetitions; ++r) {
+  for (int r = 0; r < (preflightOnly ? 1 : repetitions); ++r) {
     generation.add(seconds([&] { outcome = generateDocument(a.ctx, a.ui, *a.w, services); }));
     if (!outcome.produced) return fmt::print(stderr, "generation failed: {}\n", outcome.failure), 1;
     // The same two steps alone: the assembly and the archive of the package and that PDF.
@@ -292,14 +296,26 @@ int main(int argc, char** argv) {
 
   // Preflight of the document against opening its package as the program opens a project.
   const fs::path package = outcome.package;
+  const auto megabytes = [](const fs::path& f) {
+    std::error_code ec;
+    const auto n = fs::file_size(f, ec);
+    return ec ? 0.0 : static_cast<double>(n) / 1e6;
+  };
+  fmt::print("document {:.1f} MB; package {:.1f} MB, PDF {:.1f} MB\n", megabytes(outcome.document), megabytes(package),
+             megabytes(fs::exists(outcome.pdf) ? outcome.pdf : a.assembled));
   const TPrjAttri attributes = a.w->attributes();
   PreflightReport report;
   PreflightOptions noChecks;
   noChecks.runChecks = false;
-  Times preflight, withoutChecks, pdfText, opening;
+  Times preflight, withoutChecks, pdfText, opening, unpackingDocument;
   for (int r = 0; r < repetitions; ++r) {
     a.w.reset();
     preflight.add(seconds([&] { report = preflightDocument(a.ctx, outcome.document); }));
+    unpackingDocument.add(seconds([&] {
+      ScratchFolder opened("varnok-document");
+      if (!unpackPackage(outcome.document, opened.path(), documentPassword(a.ctx.folders.exeDir)))
+        throw std::runtime_error("document not unpacked");
+    }));
     // Where the preflight's time goes: the points without the checks, and (once) the whole PDF's
     // text, which it no longer reads.
     withoutChecks.add(seconds([&] { preflightDocument(a.ctx, outcome.document, noChecks); }));
@@ -309,12 +325,16 @@ int main(int argc, char** argv) {
       a.w = TfrmChild::open(a.ctx, a.ui, {attributes, package.stem().string(), false}, false, {}, {});
     }));
   }
-  fmt::print("preflight ({}): {}\n  without the checks: {}\n  the whole PDF's text alone: {}\nopening the package: {}\n",
-             report.passed() ? "passed" : "failed", preflight.text(), withoutChecks.text(), pdfText.text(), opening.text());
+  fmt::print(
+      "preflight ({}): {}\n  without the checks: {}\n  unpacking the whole document alone: {}\n  the whole PDF's text "
+      "alone: {}\nopening the package: {}\n",
+      report.passed() ? "passed" : "failed", preflight.text(), withoutChecks.text(), unpackingDocument.text(),
+      pdfText.text(), opening.text());
   printRatio("preflight ÷ opening the package", preflight, opening, 2);
   printRatio("preflight without the checks ÷ opening", withoutChecks, opening, 2);
   if (!report.passed()) fmt::print("{}", preflightText(report));
 
+  if (preflightOnly) return 0;
   a.w.reset();
   BidProject b(2 * rows);
   Times doubled;

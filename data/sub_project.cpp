@@ -10,7 +10,7 @@ namespace varnok {
 namespace fs = std::filesystem;
 
 TSPrjData::TSPrjData(SubProjectHost* window, bool bound, int index, fs::path fileName, std::string name,
-                     std::string billGuid, std::string guid)
+                     std::string billGuid, std::string guid, const std::string* image)
     : window_(window),
       bound_(bound),
       index_(index),
@@ -26,7 +26,12 @@ TSPrjData::TSPrjData(SubProjectHost* window, bool bound, int index, fs::path fil
     fileName_ = window_->workDir() / (guid_ + ".dat");
   }
   if (fileName_.empty()) throw VarnokError("子项目没有表文件");
-  open();
+  if (!image) {
+    open();
+    return;
+  }
+  database_ = std::make_unique<TVnDataBase>(fileName_, TVnDataBase::InMemory{});
+  database_->loadAllFromImage({reinterpret_cast<const std::uint8_t*>(image->data()), image->size()});
 }
 
 TSPrjData::~TSPrjData() = default;
@@ -36,8 +41,12 @@ void TSPrjData::open() {
   database_->loadAll();
 }
 
-std::vector<std::unique_ptr<TSPrjData>> openSubProjects(SubProjectHost& window, const std::string& projectName) {
+std::vector<std::unique_ptr<TSPrjData>> openSubProjects(SubProjectHost& window, const std::string& projectName,
+                                                        const TableImageFn& tables) {
   const fs::path workDir = window.workDir();
+  const auto imageOf = [&tables](const fs::path& file) -> const std::string* {
+    return tables ? &tables(file.filename().string()) : nullptr;
+  };
   const auto entries = readSubProjectList(workDir / kProjectXmlName);
   std::vector<std::unique_ptr<TSPrjData>> out;
   int index = 0;
@@ -46,14 +55,20 @@ std::vector<std::unique_ptr<TSPrjData>> openSubProjects(SubProjectHost& window, 
       throw VarnokError(fmt::format("子项目文件名无效：{}", e.sprjfilename));
     // An entry without a file name falls back to the GUID-named file, never to WorkDir itself.
     fs::path file = e.sprjfilename.empty() ? fs::path() : workDir / e.sprjfilename;
+    const std::string* image = imageOf(file.empty() ? fs::path(e.sprjguid + ".dat") : file);
     out.push_back(std::make_unique<TSPrjData>(&window, true, index++, std::move(file), e.sprjname, e.qdguid,
-                                              e.sprjguid));
+                                              e.sprjguid, image));
   }
   if (!out.empty()) return out;
 
   const std::string guid = guidToString(newGuid());
   const fs::path legacy = workDir / "ATemp.dat";
   const fs::path target = workDir / (guid + ".dat");
+  if (tables) {
+    out.push_back(std::make_unique<TSPrjData>(&window, true, 0, fs::path(), projectName, "", guid,
+                                              imageOf(legacy)));
+    return out;
+  }
   std::error_code ec;
   if (fs::exists(legacy, ec) && !fs::exists(target, ec)) fs::copy_file(legacy, target);
   out.push_back(std::make_unique<TSPrjData>(&window, true, 0, fs::path(), projectName, "", guid));

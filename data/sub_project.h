@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ class SubProjectHost {
 class TSPrjData {
  public:
   // An empty fileName with a non-empty guid becomes WorkDir/<guid>.dat. A bound sub-project
-  // without a name takes the window's default name. Opens the table set at once.
+  // without a name takes the window's default name. Opens the table set at once; given the table
+  // file's bytes as image, loads them into a table set in memory and neither reads nor creates the
+  // file.
   TSPrjData(SubProjectHost* window, bool bound, int index, std::filesystem::path fileName, std::string name,
-            std::string billGuid, std::string guid);
+            std::string billGuid, std::string guid, const std::string* image = nullptr);
   ~TSPrjData();
   TSPrjData(const TSPrjData&) = delete;
   TSPrjData& operator=(const TSPrjData&) = delete;
@@ -58,7 +61,12 @@ class TSPrjData {
 // A project without any (saved before sub-projects existed) becomes one sub-project named after
 // the project, its data copied from WorkDir/ATemp.dat into a new GUID-named table file.
 // Raises VarnokError when ATemp.xml cannot be read or names a table file outside WorkDir.
-std::vector<std::unique_ptr<TSPrjData>> openSubProjects(SubProjectHost& window, const std::string& projectName);
+// Given tables, each sub-project loads from the bytes it returns for its table file's name (a
+// package read into memory; the bytes need only last until the next call) and no table file is
+// read, created or copied; tables raises VarnokError for a file it does not have.
+using TableImageFn = std::function<const std::string&(const std::string& fileName)>;
+std::vector<std::unique_ptr<TSPrjData>> openSubProjects(SubProjectHost& window, const std::string& projectName,
+                                                        const TableImageFn& tables = {});
 
 // Writes the sub-project list of WorkDir/ATemp.xml from the sub-projects, in order.
 void saveSubProjectList(const std::filesystem::path& workDir, const std::vector<std::unique_ptr<TSPrjData>>& sprjs);

@@ -29,19 +29,27 @@ std::optional<TableId> TVnDataBase::tableOf(const TDataList& l) const {
   return std::nullopt;
 }
 
-void TVnDataBase::readTables(const TFileIO& from, bool own) {
+void TVnDataBase::readTables(const std::function<void(std::span<const TFileIO::Table>)>& read, bool own) {
   std::array<TFileIO::Table, kTableCount> tables;
   for (const auto& t : tableCatalog()) {
     const auto i = static_cast<size_t>(t.id);
     stored_[i] = {};
     tables[i] = {t.code, &list(t.id), own ? &stored_[i] : nullptr};
   }
-  from.readTables(tables);
+  read(tables);
 }
 
-void TVnDataBase::loadAll() { readTables(io_, true); }
+void TVnDataBase::loadAll() {
+  readTables([this](auto tables) { io_.readTables(tables); }, true);
+}
 
-void TVnDataBase::loadAllFrom(const std::filesystem::path& other) { readTables(TFileIO(other), false); }
+void TVnDataBase::loadAllFrom(const std::filesystem::path& other) {
+  readTables([&other](auto tables) { TFileIO(other).readTables(tables); }, false);
+}
+
+void TVnDataBase::loadAllFromImage(std::span<const std::uint8_t> image) {
+  readTables([image](auto tables) { TFileIO::readTablesFromImage(image, tables); }, false);
+}
 
 void TVnDataBase::loadAllCopiesOf(const TVnDataBase& other) {
   if (&other == this) throw std::logic_error("a table set copied into itself");

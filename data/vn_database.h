@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "data/data_list.h"
@@ -40,6 +41,8 @@ class TVnDataBase {
   void loadAll();
   // The same from another table file, which is only read; the database stays bound to its own.
   void loadAllFrom(const std::filesystem::path& other);
+  // The same from a table file's bytes already in memory (a package read without unpacking it).
+  void loadAllFromImage(std::span<const std::uint8_t> image);
   // The same from another open table set, as if its file had been read: each table's records,
   // bill items with their child lists, are copied and appended. Nothing is read or written.
   void loadAllCopiesOf(const TVnDataBase& other);
@@ -54,7 +57,7 @@ class TVnDataBase {
   bool changed(TableId id) const;
 
  private:
-  void readTables(const TFileIO& from, bool own);
+  void readTables(const std::function<void(std::span<const TFileIO::Table>)>& read, bool own);
   void wrote(TableId id, const BlockDigest& digest);
 
   TFileIO io_;

@@ -8,9 +8,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <thread>
 
 namespace varnok {
 namespace fs = std::filesystem;
@@ -34,53 +36,106 @@ void extractEntry(const ZipReader& reader, int index, const fs::path& file, cons
 
 }  // namespace
 
-UnpackResult unpackArchive(const fs::path& archive, const fs::path& target, const UnpackOptions& options,
-                           const ZipProgressFn& progress) {
+UnpackResult readEntries(const ZipReader& reader, const UnpackOptions& options, const EntryHandler& handle) {
   UnpackResult result;
   auto fail = [&result](const std::string& text) {
     if (result.error.empty()) result.error = text;
   };
+  result.entries = static_cast<int>(reader.entries().size());
+  if (result.entries == 0) {
+    result.error = "压缩文件中没有文件";
+    return result;
+  }
+  for (int i = 0; i < result.entries; ++i) {
+    const ZipEntryInfo& e = reader.entries()[static_cast<std::size_t>(i)];
+    std::string path = safeEntryPath(e.name);
+    if (path.empty()) {
+      fail("压缩文件中的文件名不安全：" + e.name);
+      continue;
+    }
+    try {
+      if (!options.recreateFolders) {
+        if (e.isFolder()) {
+          ++result.extracted;
+          continue;
+        }
+        path = path.substr(path.rfind('/') + 1);
+      }
+      handle(i, path);
+      ++result.extracted;
+    } catch (const std::exception& ex) {
+      fail(ex.what());
+      // Every entry of an archive shares its password; no use trying the rest.
+      if (const auto* z = dynamic_cast<const ZipError*>(&ex); z && z->kind() == ZipError::Kind::WrongPassword) break;
+    }
+  }
+  result.ok = result.extracted == result.entries;
+  return result;
+}
+
+UnpackResult unpackArchive(const fs::path& archive, const fs::path& target, const UnpackOptions& options,
+                           const ZipProgressFn& progress) {
   try {
     const ZipReader reader(archive, options.signatures);
-    result.entries = static_cast<int>(reader.entries().size());
-    if (result.entries == 0) {
-      result.error = "压缩文件中没有文件";
-      return result;
-    }
-    fs::create_directories(target);
-    for (int i = 0; i < result.entries; ++i) {
-      const ZipEntryInfo& e = reader.entries()[static_cast<std::size_t>(i)];
-      std::string path = safeEntryPath(e.name);
-      if (path.empty()) {
-        fail("压缩文件中的文件名不安全：" + e.name);
-        continue;
+    if (!reader.entries().empty()) fs::create_directories(target);
+    return readEntries(reader, options, [&](int index, const std::string& path) {
+      const fs::path file = target / fs::path(path);
+      if (reader.entries()[static_cast<std::size_t>(index)].isFolder()) {
+        fs::create_directories(file);
+      } else {
+        fs::create_directories(file.parent_path());
+        extractEntry(reader, index, file, options.password, progress);
       }
-      try {
-        if (!options.recreateFolders) {
-          if (e.isFolder()) {
-            ++result.extracted;
-            continue;
-          }
-          path = path.substr(path.rfind('/') + 1);
-        }
-        const fs::path file = target / fs::path(path);
-        if (e.isFolder()) {
-          fs::create_directories(file);
-        } else {
-          fs::create_directories(file.parent_path());
-          extractEntry(reader, i, file, options.password, progress);
-        }
-        ++result.extracted;
-      } catch (const std::exception& ex) {
-        fail(ex.what());
-        // Every entry of an archive shares its password; no use trying the rest.
-        if (const auto* z = dynamic_cast<const ZipError*>(&ex); z && z->kind() == ZipError::Kind::WrongPassword) break;
-      }
-    }
+    });
   } catch (const std::exception& ex) {
-    fail(ex.what());
+    UnpackResult result;
+    result.error = ex.what();
+    return result;
   }
-  result.ok = result.entries > 0 && result.extracted == result.entries;
+}
+
+UnpackResult readArchiveInto(const ZipReader& reader, const UnpackOptions& options,
+                             std::map<std::string, std::string>& files) {
+  // The names are checked in order; the reading, where the time goes (decrypting, inflating),
+  // runs side by side on a few threads, the largest entries first.
+  struct Job {
+    int index;
+    std::string path, bytes, error;
+  };
+  std::vector<Job> jobs;
+  UnpackResult result = readEntries(reader, options, [&](int index, const std::string& path) {
+    if (!reader.entries()[static_cast<std::size_t>(index)].isFolder()) jobs.push_back({index, path, {}, {}});
+  });
+  std::vector<Job*> order;
+  for (auto& j : jobs) order.push_back(&j);
+  std::stable_sort(order.begin(), order.end(), [&reader](const Job* a, const Job* b) {
+    return reader.entries()[static_cast<std::size_t>(a->index)].compressedSize >
+           reader.entries()[static_cast<std::size_t>(b->index)].compressedSize;
+  });
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k; (k = next++) < order.size();) {
+      try {
+        order[k]->bytes = reader.read(order[k]->index, options.password);
+      } catch (const std::exception& ex) {
+        order[k]->error = ex.what();
+      }
+    }
+  };
+  const std::size_t threads = std::min<std::size_t>({order.size(), 4, std::max(1u, std::thread::hardware_concurrency())});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (auto& h : helpers) h.join();
+  for (auto& j : jobs) {
+    if (j.error.empty()) {
+      files[j.path] = std::move(j.bytes);
+      continue;
+    }
+    --result.extracted;
+    result.ok = false;
+    if (result.error.empty()) result.error = j.error;
+  }
   return result;
 }
 

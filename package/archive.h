@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@ struct UnpackResult {
 // is a failure) and nothing is ever written outside target. Never raises for a bad archive.
 UnpackResult unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& target,
                            const UnpackOptions& options, const ZipProgressFn& progress = {});
+
+// Called by readEntries for each entry whose name is safe, with its relative path ("/" between
+// folders; a folder's ends in "/" when folders are kept); a throw fails that entry.
+using EntryHandler = std::function<void(int index, const std::string& path)>;
+
+// Goes through the entries as unpackArchive does (the same name checks, counts, failure texts and
+// stop at a wrong password), handing each to handle instead of writing it. A failure to create
+// the reader is the caller's; nothing here raises for a bad entry.
+UnpackResult readEntries(const ZipReader& reader, const UnpackOptions& options, const EntryHandler& handle);
+
+// Reads every file entry into files by its relative path, as unpackArchive would extract it, for
+// a caller that only looks: nothing is written. Entries are read side by side on a few threads;
+// of several failures, a refused name is reported before a read that failed.
+UnpackResult readArchiveInto(const ZipReader& reader, const UnpackOptions& options,
+                             std::map<std::string, std::string>& files);
 
 // One file to pack and its name in the archive ("/" between folders).
 struct PackItem {

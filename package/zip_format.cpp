@@ -1,27 +1,11 @@
 #include "package/zip_format.h"
 
-#include <zlib.h>
-
 #include <ctime>
 
 namespace varnok {
-namespace {
-
-std::uint32_t crcByte(std::uint32_t crc, std::uint8_t c) {
-  static const z_crc_t* table = get_crc_table();
-  return static_cast<std::uint32_t>(table[(crc ^ c) & 0xFFu] ^ (crc >> 8));
-}
-
-}  // namespace
 
 ZipCrypto::ZipCrypto(const std::string& password) : keys_{0x12345678u, 0x23456789u, 0x34567890u} {
-  for (char c : password) update(static_cast<std::uint8_t>(c));
-}
-
-void ZipCrypto::update(std::uint8_t c) {
-  keys_[0] = crcByte(keys_[0], c);
-  keys_[1] = (keys_[1] + (keys_[0] & 0xFFu)) * 134775813u + 1u;
-  keys_[2] = crcByte(keys_[2], static_cast<std::uint8_t>(keys_[1] >> 24));
+  for (char c : password) mix(keys_[0], keys_[1], keys_[2], static_cast<std::uint8_t>(c));
 }
 
 std::uint32_t toDosTime(std::int64_t unixSeconds) {

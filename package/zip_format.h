@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,33 +53,57 @@ inline constexpr std::uint32_t kEndRecordSize = 22;
 inline constexpr std::uint32_t kEncryptionHeaderSize = 12;
 }  // namespace zip_detail
 
-// The standard's traditional password encryption.
+namespace zip_detail {
+// CRC-32's byte table, made at compile time so that the cipher below inlines into its loops.
+inline constexpr auto kCrcTable = [] {
+  std::array<std::uint32_t, 256> t{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[n] = c;
+  }
+  return t;
+}();
+inline std::uint32_t crcByte(std::uint32_t crc, std::uint8_t c) { return kCrcTable[(crc ^ c) & 0xFFu] ^ (crc >> 8); }
+}  // namespace zip_detail
+
+// The standard's traditional password encryption. Every byte depends on the one before, so the
+// loops keep the keys in locals: this runs over every byte of a document.
 class ZipCrypto {
  public:
   explicit ZipCrypto(const std::string& password);
   std::uint8_t decrypt(std::uint8_t c) {
-    const std::uint8_t p = static_cast<std::uint8_t>(c ^ streamByte());
-    update(p);
-    return p;
-  }
-  std::uint8_t encrypt(std::uint8_t p) {
-    const std::uint8_t c = static_cast<std::uint8_t>(p ^ streamByte());
-    update(p);
+    decrypt(&c, 1);
     return c;
   }
-  void decrypt(std::uint8_t* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) data[i] = decrypt(data[i]);
+  std::uint8_t encrypt(std::uint8_t p) {
+    encrypt(&p, 1);
+    return p;
   }
-  void encrypt(std::uint8_t* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) data[i] = encrypt(data[i]);
-  }
+  void decrypt(std::uint8_t* data, std::size_t n) { run<false>(data, n); }
+  void encrypt(std::uint8_t* data, std::size_t n) { run<true>(data, n); }
 
  private:
-  std::uint8_t streamByte() const {
-    const std::uint32_t t = (keys_[2] | 2u) & 0xFFFFu;
-    return static_cast<std::uint8_t>((t * (t ^ 1u)) >> 8);
+  template <bool Encrypt>
+  void run(std::uint8_t* data, std::size_t n) {
+    std::uint32_t k0 = keys_[0], k1 = keys_[1], k2 = keys_[2];
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t t = (k2 | 2u) & 0xFFFFu;
+      const auto stream = static_cast<std::uint8_t>((t * (t ^ 1u)) >> 8);
+      const std::uint8_t in = data[i];
+      const auto plain = Encrypt ? in : static_cast<std::uint8_t>(in ^ stream);
+      data[i] = Encrypt ? static_cast<std::uint8_t>(in ^ stream) : plain;
+      mix(k0, k1, k2, plain);
+    }
+    keys_[0] = k0;
+    keys_[1] = k1;
+    keys_[2] = k2;
   }
-  void update(std::uint8_t c);
+  static void mix(std::uint32_t& k0, std::uint32_t& k1, std::uint32_t& k2, std::uint8_t plain) {
+    k0 = zip_detail::crcByte(k0, plain);
+    k1 = (k1 + (k0 & 0xFFu)) * 134775813u + 1u;
+    k2 = zip_detail::crcByte(k2, static_cast<std::uint8_t>(k1 >> 24));
+  }
   std::uint32_t keys_[3];
 };
 

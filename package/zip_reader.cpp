@@ -206,6 +206,9 @@ void ZipReader::readDirectory() {
 
 std::string ZipReader::read(int index, const std::string& password, const ZipProgressFn& progress) const {
   std::string out;
+  // Sized once: growing a string of hundreds of megabytes copies it and touches fresh pages.
+  if (index >= 0 && static_cast<std::size_t>(index) < entries_.size())
+    out.reserve(std::min<std::size_t>(entries_[static_cast<std::size_t>(index)].size, std::size_t{1} << 30));
   read(index, password, [&out](const char* d, std::size_t n) { out.append(d, n); }, progress);
   return out;
 }

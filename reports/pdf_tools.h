@@ -55,6 +55,8 @@ class JoinedPdf {
 class PdfDocument {
  public:
   explicit PdfDocument(const std::filesystem::path& file);
+  // A document whose bytes are already in memory (read out of an archive); name is for messages.
+  PdfDocument(std::string bytes, const std::filesystem::path& name);
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;

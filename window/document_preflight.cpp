@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "package/archive.h"
 #include "package/attribute_file.h"
 #include "package/bus_conf.h"
+#include "package/extracted_file.h"
 #include "package/working_folder.h"
 #include "reports/pdf_tools.h"
 #include "shell/archive_passwords.h"
@@ -78,16 +80,18 @@ std::vector<int> summaryPages(const reports::PdfDocument& pdf) {
 
 // The text the totals are looked for in: the summary forms' pages, written apart and read without
 // the thousands of pages of the bills; the whole text when the outline names none of them (or the
-// PDF cannot be read that way).
-std::string summaryText(const fs::path& pdf, const fs::path& scratch) {
+// PDF cannot be read that way). The PDF is parsed where it lies in memory; file gives it as a file
+// for the whole text.
+std::string summaryText(const std::string& bytes, const fs::path& name, const std::function<fs::path()>& file,
+                        const fs::path& scratch) {
   const fs::path pages = scratch / "summary.pdf";
   try {
-    const reports::PdfDocument document(pdf);
+    const reports::PdfDocument document(bytes, name);
     const auto wanted = summaryPages(document);
-    if (wanted.empty()) return pdfTextOf(pdf);
+    if (wanted.empty()) return pdfTextOf(file());
     document.writePages(wanted, pages);
   } catch (const reports::PdfToolError&) {
-    return pdfTextOf(pdf);
+    return pdfTextOf(file());
   }
   return pdfTextOf(pages);
 }
@@ -96,9 +100,11 @@ std::string summaryText(const fs::path& pdf, const fs::path& scratch) {
 // project-window answers the checks ask for.
 class PackagedProject : public HeadlessChild, public SubProjectHost {
  public:
-  explicit PackagedProject(fs::path folder) : folder_(std::move(folder)), xml_(folder_ / kProjectXmlName) {
+  // tables: the table files' bytes by name, when the package was read into memory.
+  explicit PackagedProject(fs::path folder, const TableImageFn& tables = {})
+      : folder_(std::move(folder)), xml_(folder_ / kProjectXmlName) {
     xml_.loadAll();
-    subProjects_ = openSubProjects(*this, GetProjectName());
+    subProjects_ = openSubProjects(*this, GetProjectName(), tables);
   }
   fs::path workDir() const override { return folder_; }
   std::string defaultSubProjectName() const override { return "单项工程"; }
@@ -165,6 +171,67 @@ std::optional<std::string> unpackInto(const fs::path& archive, const fs::path& f
   std::string error;
   if (unpackPackage(archive, folder, password, &error)) return std::nullopt;
   return error.empty() ? std::string("压缩文件中没有文件") : error;
+}
+
+// A file of the private folder: nothing else reads it, so it needs no flush.
+void writeScratchFile(const fs::path& file, const std::string& bytes) {
+  ExtractedFile out(file, 0600);
+  out.write(bytes.data(), bytes.size());
+  out.commit();
+}
+
+// Reads every file of the document into files, with the checks and failure texts of unpacking it;
+// the failure says why.
+std::optional<std::string> readDocument(const fs::path& document, const std::string& password,
+                                        std::map<std::string, std::string>& files) {
+  try {
+    const ZipReader reader(document);
+    UnpackOptions options;
+    options.password = password;
+    const auto result = readArchiveInto(reader, options, files);
+    if (result.ok) return std::nullopt;
+    return result.error.empty() ? std::string("压缩文件中没有文件") : result.error;
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+}
+
+// A package read into memory, laid out for the look: every file but the table files is written
+// into folder; the table files stay in the archive and are read one at a time, into one buffer,
+// as the sub-projects load (a table file may be hundreds of megabytes).
+struct PackageInMemory {
+  std::optional<ZipReader> reader;
+  std::map<std::string, int> tables;  // entry index by file name
+  std::string buffer;
+
+  const std::string& table(const std::string& name) {
+    const auto found = tables.find(name);
+    if (found == tables.end()) throw VarnokError("工程文件中没有单项工程的表文件：" + name);
+    buffer.clear();
+    buffer.reserve(std::min<std::size_t>(reader->entries()[static_cast<std::size_t>(found->second)].size, 1u << 30));
+    reader->read(found->second, "", [this](const char* d, std::size_t n) { buffer.append(d, n); });
+    return buffer;
+  }
+};
+
+std::optional<std::string> readPackage(const std::string& bytes, const fs::path& folder, PackageInMemory& package) {
+  try {
+    const ZipReader& reader = package.reader.emplace(ZipReader::fromMemory(bytes));
+    const auto result = readEntries(reader, {}, [&](int index, const std::string& path) {
+      const fs::path file = folder / fs::path(path);
+      if (reader.entries()[static_cast<std::size_t>(index)].isFolder()) return;
+      if (path.find('/') == std::string::npos && file.extension() == ".dat") {
+        package.tables[path] = index;
+        return;
+      }
+      fs::create_directories(file.parent_path());
+      writeScratchFile(file, reader.read(index, ""));
+    });
+    if (!result.ok) return result.error.empty() ? std::string("压缩文件中没有文件") : result.error;
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
 }
 
 // The tender's package: the file itself, or the package a tender document names.
@@ -337,13 +404,16 @@ std::string pdfTextOf(const fs::path& pdf, int firstPage, int lastPage) {
 PreflightReport preflightDocument(const AppContext& ctx, const fs::path& document, const PreflightOptions& options) {
   PreflightReport report;
   ScratchFolder scratch("varnok-preflight");
-  const fs::path opened = scratch.path() / "document";
   const bool bid = !ctx.setInfo.IsTender;
 
+  // The document is read into memory, not unpacked: the look needs its files' bytes, not copies
+  // of them on disk.
   PreflightPoint open{"标书文件可打开", false, {}};
+  std::map<std::string, std::string> contents;
+  const std::string password = documentPassword(ctx.folders.exeDir);
   if (!isRegularFile(document)) {
     open.details.push_back("文件不存在：" + document.string());
-  } else if (auto e = unpackInto(document, opened, documentPassword(ctx.folders.exeDir))) {
+  } else if (auto e = readDocument(document, password, contents)) {
     open.details.push_back("无法打开：" + *e);
   } else {
     open.passed = true;
@@ -353,20 +423,41 @@ PreflightReport preflightDocument(const AppContext& ctx, const fs::path& documen
   if (!open.passed) return report;
 
   PreflightPoint named{"BusConf.xml所列文件齐全", false, {}};
-  const auto files = deliveredFiles(opened / kBusConfName);
-  const fs::path package = opened / files.package, pdf = opened / files.pdf;
-  if (!isRegularFile(opened / kBusConfName)) named.details.push_back("标书中没有BusConf.xml");
-  if (files.package.empty() || !isRegularFile(package)) named.details.push_back("工程文件(.QX)：" + (files.package.empty() ? std::string("未列出") : files.package + " 不在标书中"));
-  if (files.pdf.empty() || !isRegularFile(pdf)) named.details.push_back("标书PDF：" + (files.pdf.empty() ? std::string("未列出") : files.pdf + " 不在标书中"));
+  const auto busConf = contents.find(kBusConfName);
+  DeliveredFiles files;
+  if (busConf != contents.end()) {
+    writeScratchFile(scratch.path() / kBusConfName, busConf->second);
+    files = deliveredFiles(scratch.path() / kBusConfName);
+  }
+  const auto package = contents.find(files.package), pdf = contents.find(files.pdf);
+  if (busConf == contents.end()) named.details.push_back("标书中没有BusConf.xml");
+  if (files.package.empty() || package == contents.end()) named.details.push_back("工程文件(.QX)：" + (files.package.empty() ? std::string("未列出") : files.package + " 不在标书中"));
+  if (files.pdf.empty() || pdf == contents.end()) named.details.push_back("标书PDF：" + (files.pdf.empty() ? std::string("未列出") : files.pdf + " 不在标书中"));
   named.passed = named.details.empty();
   if (named.passed) named.details.push_back(files.package + "，" + files.pdf);
   report.points.push_back(named);
   if (!named.passed) return report;
+  // The PDF as a file, written only when something reads it whole.
+  std::optional<fs::path> pdfFile;
+  const auto pdfPath = [&]() -> fs::path {
+    if (!pdfFile) {
+      fs::create_directories(scratch.path() / "document");
+      writeScratchFile(scratch.path() / "document" / files.pdf, pdf->second);
+      pdfFile = scratch.path() / "document" / files.pdf;
+    }
+    return *pdfFile;
+  };
+  // The summary pages' text is independent of the package: read beside it. The thread only
+  // touches the PDF and its own files; its result (or exception) is taken at the totals.
+  std::future<std::string> summary;
+  if (!options.pdfText)
+    summary = std::async(std::launch::async, [&] { return summaryText(pdf->second, files.pdf, pdfPath, scratch.path()); });
 
   PreflightPoint opens{"工程文件可打开且版本相符", false, {}};
   const fs::path project = scratch.path() / "package";
   TPrjAttri attri;
-  if (auto e = unpackInto(package, project, "")) {
+  PackageInMemory tables;
+  if (auto e = readPackage(package->second, project, tables)) {
     opens.details.push_back("工程文件无法打开：" + *e);
   } else if (!readAttributeFile(project / kAttributeFileName, attri)) {
     opens.details.push_back("工程文件中没有可读的ATemp.arr");
@@ -382,7 +473,9 @@ PreflightReport preflightDocument(const AppContext& ctx, const fs::path& documen
 
   std::unique_ptr<PackagedProject> opened2;
   try {
-    opened2 = std::make_unique<PackagedProject>(project);
+    opened2 = std::make_unique<PackagedProject>(project, [&tables](const std::string& name) -> const std::string& {
+      return tables.table(name);
+    });
   } catch (const std::exception& e) {
     report.points.push_back({"工程数据可读", false, {e.what()}});
     return report;
@@ -391,7 +484,7 @@ PreflightReport preflightDocument(const AppContext& ctx, const fs::path& documen
   PreflightPoint totals{"金额一致", true, {}};
   std::string text;
   try {
-    text = options.pdfText ? options.pdfText(pdf) : summaryText(pdf, scratch.path());
+    text = options.pdfText ? options.pdfText(pdfPath()) : summary.get();
   } catch (const std::exception& e) {
     totals.passed = false;
     totals.details.push_back(e.what());
@@ -404,7 +497,7 @@ PreflightReport preflightDocument(const AppContext& ctx, const fs::path& documen
   });
   if (!allShown && !options.pdfText && totals.passed) {
     try {
-      printed = numbersIn(pdfTextOf(pdf));
+      printed = numbersIn(pdfTextOf(pdfPath()));
     } catch (const std::exception& e) {
       totals.passed = false;
       totals.details.push_back(e.what());

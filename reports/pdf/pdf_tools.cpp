@@ -201,18 +201,36 @@ std::vector<OutlineEntry> readOutline(const fs::path& file) { return PdfDocument
 
 struct PdfDocument::State {
   fs::path file;
+  std::string bytes;  // of a document read from memory; QPDF reads them where they lie
   std::unique_ptr<QPDF> pdf;
   std::vector<QPDFPageObjectHelper> pages;
+
+  void readPages() {
+    try {
+      pages = QPDFPageDocumentHelper(*pdf).getAllPages();
+    } catch (const std::exception& e) {
+      throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", file.string(), e.what()));
+    }
+  }
 };
 
 PdfDocument::PdfDocument(const fs::path& file) : state_(std::make_unique<State>()) {
   state_->file = file;
   state_->pdf = open(file);
+  state_->readPages();
+}
+
+PdfDocument::PdfDocument(std::string bytes, const fs::path& name) : state_(std::make_unique<State>()) {
+  state_->file = name;
+  state_->bytes = std::move(bytes);
+  state_->pdf = std::make_unique<QPDF>();
+  state_->pdf->setSuppressWarnings(true);
   try {
-    state_->pages = QPDFPageDocumentHelper(*state_->pdf).getAllPages();
+    state_->pdf->processMemoryFile(name.string().c_str(), state_->bytes.data(), state_->bytes.size());
   } catch (const std::exception& e) {
-    throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", file.string(), e.what()));
+    throw PdfToolError(fmt::format("无法读取 PDF 文件 {}：{}", name.string(), e.what()));
   }
+  state_->readPages();
 }
 
 PdfDocument::~PdfDocument() = default;

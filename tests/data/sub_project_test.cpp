@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
 #include "data/project_xml.h"
@@ -85,6 +88,59 @@ TEST(SubProjects, NewProjectWithoutAnyFileGetsAnEmptyTableFile) {
   EXPECT_TRUE(fs::exists(dir / "ATemp.xml"));
   EXPECT_TRUE(fs::exists(sprjs[0]->fileName()));
   EXPECT_EQ(sprjs[0]->database().basicInfo().count(), 0);
+}
+
+std::string bytesOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A package read into memory: the sub-projects load from its table files' bytes and no table file
+// is read, created or copied in the working folder.
+TEST(SubProjects, SubProjectsOpenFromTableImagesWithoutTouchingFiles) {
+  TempDir dir;
+  FakeWindow window(dir.path());
+  const std::string g2 = guidToString(newGuid());
+  writeTableFile(dir / "a.dat", "甲");
+  writeTableFile(dir / (g2 + ".dat"), "乙");
+  writeSubProjectList(dir / "ATemp.xml", {{"{G1}", "{Q1}", "一标段", "a.dat"}, {g2, "", "", ""}});
+  std::map<std::string, std::string> images{{"a.dat", bytesOf(dir / "a.dat")}, {g2 + ".dat", bytesOf(dir / (g2 + ".dat"))}};
+  const TableImageFn tables = [&images](const std::string& name) -> const std::string& {
+    const auto found = images.find(name);
+    if (found == images.end()) throw VarnokError("没有" + name);
+    return found->second;
+  };
+  fs::remove(dir / "a.dat");
+  fs::remove(dir / (g2 + ".dat"));
+
+  auto sprjs = openSubProjects(window, "工程", tables);
+  ASSERT_EQ(sprjs.size(), 2u);
+  EXPECT_EQ(sprjs[0]->name(), "一标段");
+  EXPECT_EQ(sprjs[0]->database().basicInfo().item(0).getText(jbxx::Name), "甲");
+  EXPECT_EQ(sprjs[1]->fileName(), dir / (g2 + ".dat"));
+  EXPECT_EQ(sprjs[1]->database().basicInfo().item(0).getText(jbxx::Name), "乙");
+  EXPECT_FALSE(fs::exists(dir / "a.dat"));
+  EXPECT_FALSE(fs::exists(dir / (g2 + ".dat")));
+
+  // A table file the package lacks is an error, not an empty sub-project.
+  images.erase("a.dat");
+  EXPECT_THROW(openSubProjects(window, "工程", tables), VarnokError);
+  EXPECT_FALSE(fs::exists(dir / "a.dat"));
+
+  // A project saved before sub-projects: its ATemp.dat, nothing copied.
+  TempDir legacy;
+  FakeWindow old(legacy.path());
+  writeTableFile(legacy / "ATemp.dat", "旧工程数据");
+  ensureProjectXml(legacy / "ATemp.xml");
+  const std::string oldImage = bytesOf(legacy / "ATemp.dat");
+  fs::remove(legacy / "ATemp.dat");
+  sprjs = openSubProjects(old, "老工程", [&oldImage](const std::string& name) -> const std::string& {
+    if (name != "ATemp.dat") throw VarnokError("没有" + name);
+    return oldImage;
+  });
+  ASSERT_EQ(sprjs.size(), 1u);
+  EXPECT_EQ(sprjs[0]->database().basicInfo().item(0).getText(jbxx::Name), "旧工程数据");
+  EXPECT_FALSE(fs::exists(sprjs[0]->fileName()));
 }
 
 TEST(SubProjects, TableFileNamesOutsideTheWorkingFolderAreRefused) {

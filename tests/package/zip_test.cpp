@@ -311,6 +311,45 @@ TEST(Unpack, CountsFlattensOverwritesAndKeepsAttributes) {
   EXPECT_EQ(result.entries, 0);
 }
 
+// The look at a document reads its files into memory: the same entries, checks and failure
+// texts as unpacking it, and nothing written.
+TEST(Unpack, ReadingIntoMemoryChecksAsUnpackingDoes) {
+  TempDir dir;
+  {
+    ZipWriter w(dir / "a.zip", {kProgramZipSignatures, "pw", 6, kTime});
+    w.addBytes("good.txt", "good");
+    w.addBytes("sub/b.txt", std::string(100000, 'b'));
+    w.addBytes("../evil.txt", "evil");
+    w.finish();
+  }
+  const ZipReader reader(dir / "a.zip");
+  std::map<std::string, std::string> files;
+  const auto read = readArchiveInto(reader, {"pw"}, files);
+  const auto unpacked = unpackArchive(dir / "a.zip", dir / "out", {"pw"});
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.error, unpacked.error);
+  EXPECT_EQ(read.extracted, unpacked.extracted);
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"good.txt", "good"}, {"sub/b.txt", std::string(100000, 'b')}}));
+
+  // A refused name is named before the reads that failed; without one, the wrong password.
+  files.clear();
+  auto wrong = readArchiveInto(reader, {"px"}, files);
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_EQ(wrong.extracted, 0);
+  EXPECT_NE(wrong.error.find("evil"), std::string::npos) << wrong.error;
+  EXPECT_TRUE(files.empty());
+  {
+    ZipWriter w(dir / "b.zip", {kProgramZipSignatures, "pw", 6, kTime});
+    w.addBytes("good.txt", "good");
+    w.finish();
+  }
+  wrong = readArchiveInto(ZipReader(dir / "b.zip"), {"px"}, files);
+  EXPECT_FALSE(wrong.ok);
+  EXPECT_NE(wrong.error.find("密码"), std::string::npos) << wrong.error;
+  EXPECT_TRUE(files.empty());
+  EXPECT_FALSE(fs::exists(dir / "good.txt"));
+}
+
 TEST(Pack, FailedPackLeavesTheTargetAsItWas) {
   TempDir dir;
   writeBytes(dir / "target.zip", "previous");

@@ -60,6 +60,33 @@ TEST(JoinedPdf, WritesTheJoinWithItsOutlineAndInformationOnce) {
   EXPECT_FALSE(fs::exists(in.dir / "one.pdf.tmp"));
 }
 
+// A PDF read out of a document archive is looked at where it lies in memory: the same pages and
+// outline as from its file, and damaged bytes are a PdfToolError naming it.
+TEST(PdfDocument, BytesInMemoryReadAsTheFile) {
+  Inputs in;
+  JoinedPdf joined;
+  joined.append(in.a);
+  joined.append(in.b);
+  joined.setOutline({{"甲表", 1, {}}, {"乙标段", 2, {{"乙表", 3, {}}}}});
+  joined.write(in.dir / "doc.pdf");
+  const PdfDocument file(in.dir / "doc.pdf");
+  const PdfDocument memory(test::readBytes(in.dir / "doc.pdf"), "doc.pdf");
+  EXPECT_EQ(memory.pageCount(), file.pageCount());
+  const auto outline = memory.outline();
+  ASSERT_EQ(outline.size(), 2u);
+  EXPECT_EQ(outline[1].children.at(0).title, "乙表");
+  EXPECT_EQ(outline[1].children.at(0).page, 3);
+  memory.writePages({3, 1}, in.dir / "pages.pdf");
+  EXPECT_NE(pageText(in.dir / "pages.pdf", 1).find("BETA TWO"), std::string::npos);
+  EXPECT_NE(pageText(in.dir / "pages.pdf", 2).find("ALPHA"), std::string::npos);
+  try {
+    PdfDocument damaged(std::string("%PDF-1.4 nothing else"), "坏.pdf");
+    ADD_FAILURE() << "damaged bytes were read";
+  } catch (const PdfToolError& e) {
+    EXPECT_NE(std::string(e.what()).find("坏.pdf"), std::string::npos) << e.what();
+  }
+}
+
 TEST(JoinedPdf, RefusesToOverwriteAnInputAndNamesAnUnreadableOne) {
   Inputs in;
   const std::string before = test::readBytes(in.a);
