@@ -260,7 +260,7 @@ void ZipReader::readEntry(int index, const std::string& password,
   };
 
   const bool deflated = e.method == kMethodDeflated;
-  if (deflated && remaining > 0 && e.size <= kWholeInflateLimit) {
+  if (deflated && remaining > 0 && e.size <= kWholeEntryLimit) {
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(remaining));
     if (!source_->readAt(dataOffset, packed.data(), packed.size())) throw damaged("无法读取数据");
     if (crypto) crypto->decrypt(packed.data(), packed.size());

@@ -30,10 +30,10 @@ struct ZipEntryInfo {
   bool readOnly() const;
 };
 
-// A deflated entry up to this size is inflated in one call from its whole compressed data, more
-// than twice as fast as streaming; a larger one streams, so that reading it never takes more
-// memory than this beyond what its reader keeps.
-inline constexpr std::uint64_t kWholeInflateLimit = std::uint64_t{64} << 20;
+// A deflated entry up to this size is inflated, or deflated, in one call on its whole data, two to
+// three times as fast as streaming; a larger one streams, so that it never takes more memory than
+// this beyond what its reader or writer keeps.
+inline constexpr std::uint64_t kWholeEntryLimit = std::uint64_t{64} << 20;
 
 // Receives the percent done of the entry being read.
 using ZipProgressFn = std::function<void(int percent)>;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <fmt/format.h>
@@ -154,6 +155,15 @@ void ZipWriter::addBytes(std::string_view name, std::string_view data, std::uint
   addEntry(name, input, options_.fixedTime.value_or(static_cast<std::int64_t>(std::time(nullptr))), unixMode, {});
 }
 
+namespace {
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+}  // namespace
+
+// An entry to deflate is held until it ends and then compressed in one call, several times faster
+// than zlib's stream at the same level; one that outgrows the limit (or is known to be larger)
+// streams through zlib from there on.
 struct ZipWriter::Pending {
   Central c{};
   std::uint64_t offset = 0;
@@ -163,7 +173,9 @@ struct ZipWriter::Pending {
   std::unique_ptr<ZipCrypto> crypto;
   z_stream zs{};
   bool deflating = false;
-  uLong crc = crc32(0, nullptr, 0);
+  bool holding = false;
+  std::string held;
+  std::uint32_t crc = 0;
   std::uint64_t consumed = 0;
   std::uint64_t written = 0;
   std::vector<std::uint8_t> out;
@@ -200,10 +212,8 @@ void ZipWriter::startEntry(std::string_view name, std::int64_t mtime, std::uint3
     p->crypto = std::make_unique<ZipCrypto>(utf8ToGbk(options_.password));
   }
   if (c.method == kMethodDeflated) {
-    if (deflateInit2(&p->zs, options_.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw ZipError(ZipError::Kind::Io, "zlib");
-    p->deflating = true;
-    p->out.resize(kChunk);
+    p->holding = size <= kWholeEntryLimit;
+    if (p->holding && size > 0) p->held.reserve(static_cast<std::size_t>(size));
   }
 
   std::string header;
@@ -235,7 +245,7 @@ void ZipWriter::startEntry(std::string_view name, std::int64_t mtime, std::uint3
 // Takes the next bytes of the pending entry; last finishes its deflate stream.
 void ZipWriter::deflateInto(const std::uint8_t* data, std::size_t n, bool last) {
   Pending& p = *pending_;
-  if (n) p.crc = crc32(p.crc, data, static_cast<uInt>(n));  // zlib takes a null buffer for a reset
+  if (n) p.crc = libdeflate_crc32(p.crc, data, n);
   p.consumed += n;
   const auto emit = [&](std::uint8_t* d, std::size_t k) {
     if (p.crypto) p.crypto->encrypt(d, k);
@@ -257,6 +267,39 @@ void ZipWriter::deflateInto(const std::uint8_t* data, std::size_t n, bool last) 
     }
     return;
   }
+  if (p.holding) {
+    if (p.consumed <= kWholeEntryLimit) {
+      p.held.append(reinterpret_cast<const char*>(data), n);
+      if (!last) return;
+      const std::unique_ptr<libdeflate_compressor, FreeCompressor> packer(libdeflate_alloc_compressor(options_.level));
+      if (!packer) throw std::bad_alloc();
+      p.out.resize(libdeflate_deflate_compress_bound(packer.get(), p.held.size()));
+      const std::size_t k = libdeflate_deflate_compress(packer.get(), p.held.data(), p.held.size(), p.out.data(), p.out.size());
+      if (k == 0) throw ZipError(ZipError::Kind::Io, "deflate");
+      std::string().swap(p.held);
+      emit(p.out.data(), k);
+      return;
+    }
+    // Outgrown: what is held goes first into the stream.
+    p.holding = false;
+    const std::string held = std::move(p.held);
+    startStream(p);
+    streamInto(p, reinterpret_cast<const std::uint8_t*>(held.data()), held.size(), false, emit);
+  } else if (!p.deflating) {
+    startStream(p);
+  }
+  streamInto(p, data, n, last, emit);
+}
+
+void ZipWriter::startStream(Pending& p) {
+  if (deflateInit2(&p.zs, options_.level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw ZipError(ZipError::Kind::Io, "zlib");
+  p.deflating = true;
+  p.out.resize(kChunk);
+}
+
+void ZipWriter::streamInto(Pending& p, const std::uint8_t* data, std::size_t n, bool last,
+                           const std::function<void(std::uint8_t*, std::size_t)>& emit) {
   if (n == 0 && !last) return;
   p.zs.next_in = const_cast<std::uint8_t*>(data);
   p.zs.avail_in = static_cast<uInt>(n);
@@ -278,11 +321,11 @@ void ZipWriter::closeEntry() {
   const std::string& name = c.name;
   if (p->sizeKnown && p->consumed != p->expectedSize)
     throw ZipError(ZipError::Kind::Io, fmt::format("文件在压缩时被改变：{}", name));
-  if (p->expectedCrc && static_cast<std::uint32_t>(p->crc) != *p->expectedCrc)
+  if (p->expectedCrc && p->crc != *p->expectedCrc)
     throw ZipError(ZipError::Kind::Io, fmt::format("文件在压缩时被改变：{}", name));
   if (p->consumed >= 0xFFFFFFFFu || p->written >= 0xFFFFFFFFu)
     throw ZipError(ZipError::Kind::Unsupported, fmt::format("文件过大：{}", name));
-  c.crc = static_cast<std::uint32_t>(p->crc);
+  c.crc = p->crc;
   c.size = static_cast<std::uint32_t>(p->consumed);
   c.compressedSize = static_cast<std::uint32_t>(p->written);
 

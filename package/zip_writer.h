@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ class ZipWriter {
   void startEntry(std::string_view name, std::int64_t mtime, std::uint32_t mode, std::uint64_t size,
                   std::optional<std::uint32_t> crc);
   void deflateInto(const std::uint8_t* data, std::size_t n, bool last);
+  void startStream(Pending& p);
+  void streamInto(Pending& p, const std::uint8_t* data, std::size_t n, bool last,
+                  const std::function<void(std::uint8_t*, std::size_t)>& emit);
   void closeEntry();
   void write(const void* data, std::size_t n);
   std::uint64_t tell() const;

@@ -121,13 +121,14 @@ TEST(Zip, StreamedEntryEqualsTheWholeBytes) {
   EXPECT_THROW(locked.appendEntry("x"), ZipError);
 }
 
-// Entries up to the limit inflate in one call, larger ones stream: both give their bytes through
-// either read, a sink gets the streamed one in pieces, and both notice a damaged byte.
-TEST(Zip, WholeAndStreamedInflateAgree) {
+// Entries up to the limit are deflated and inflated in one call, larger ones stream: both give
+// their bytes through either read, a sink gets the streamed one in pieces, both notice a damaged
+// byte, and an entry written piece by piece that outgrows the limit switches to the stream.
+TEST(Zip, WholeAndStreamedDeflateAgree) {
   TempDir dir;
   const std::map<std::string, std::string> entries = {
       {"small.xml", test::sampleBytes(300000, 4)},
-      {"large.dat", test::sampleBytes(kWholeInflateLimit + 1, 5)},
+      {"large.dat", test::sampleBytes(kWholeEntryLimit + 1, 5)},
   };
   {
     ZipWriter w(dir / "a.zip", {kStandardZipSignatures, "tv7305", 1, kTime});
@@ -145,7 +146,7 @@ TEST(Zip, WholeAndStreamedInflateAgree) {
       int pieces = 0;
       reader.read(i, "tv7305", [&](const char* d, std::size_t n) { sunk.append(d, n), ++pieces; });
       EXPECT_TRUE(sunk == bytes);
-      EXPECT_EQ(pieces > 1, bytes.size() > kWholeInflateLimit);
+      EXPECT_EQ(pieces > 1, bytes.size() > kWholeEntryLimit);
     }
   }
   for (const auto& [name, bytes] : entries) {
@@ -158,6 +159,16 @@ TEST(Zip, WholeAndStreamedInflateAgree) {
     const auto bad = ZipReader::fromMemory(damaged, kStandardZipSignatures);
     EXPECT_THROW(bad.read(bad.find(name), "tv7305"), ZipError);
   }
+  const std::string& large = entries.at("large.dat");
+  {
+    ZipWriter w(dir / "b.zip", {kStandardZipSignatures, "", 6, kTime});
+    w.beginEntry("large.dat");
+    for (std::size_t i = 0; i < large.size(); i += 1 << 20) w.appendEntry(std::string_view(large).substr(i, 1 << 20));
+    w.endEntry();
+    w.finish();
+  }
+  const ZipReader streamed(dir / "b.zip", kStandardZipSignatures);
+  EXPECT_TRUE(streamed.read(0) == large);
 }
 
 TEST(Zip, PasswordsAreChecked) {

@@ -51,6 +51,9 @@ TEST(XmlScan, EventsAreTheSameWhereverThePiecesAreCut) {
        "<a><t>[行1\n行2\n行3]</t><t>[<原样>&amp;]</t></a>"},
       {"<!DOCTYPE a [<!ENTITY e \"x>\">]><a><v k=\"1 &gt; 0\">3.5</v>  <u>skipped</u></a>",
        "<a><v k=1 > 0>[3.5]</v><u></u></a>"},
+      // Long values and texts are searched differently from short ones.
+      {"<a><v k=\"一个很长的属性值 > 其中有大于号 &amp; 与号\">长文本：这一段文字超过三十二个字节，&lt;引用&gt;在中间\r\n然后换行</v></a>",
+       "<a><v k=一个很长的属性值 > 其中有大于号 & 与号>[长文本：这一段文字超过三十二个字节，<引用>在中间\n然后换行]</v></a>"},
   };
   for (const auto& c : cases)
     for (const std::size_t piece : {0, 1, 2, 3, 7, 64}) EXPECT_EQ(scan(c.doc, piece), c.events) << c.doc << " in pieces of " << piece;
