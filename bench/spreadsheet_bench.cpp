@@ -143,6 +143,16 @@ int main() {
   std::size_t cells = 0;
   const double readXlsx = best([&] { cells = static_cast<std::size_t>(readWorkbookSheet(dir / "bill.xlsx", 0).rowCount); });
   const double readCsvTime = best([&] { cells += static_cast<std::size_t>(readCsv(dir / "bill.csv").rowCount); });
+  // The same cells as a spreadsheet program writes them (shared strings, text runs for mixed
+  // scripts, every column's attributes), when LibreOffice is there to convert the CSV.
+  double readOffice = -1;
+  if (std::system("command -v soffice >/dev/null 2>&1") == 0) {
+    const std::string command = "cd '" + dir.string() +
+                                "' && soffice --headless --infilter=CSV:44,34,76,1 --convert-to xlsx --outdir office "
+                                "bill.csv >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0 && std::filesystem::exists(dir / "office" / "bill.xlsx"))
+      readOffice = best([&] { cells += static_cast<std::size_t>(readWorkbookSheet(dir / "office" / "bill.xlsx", 0).rowCount); });
+  }
   // The part of the read that is only unzipping: the sheet's XML inflated and dropped.
   std::size_t xmlBytes = 0;
   const double inflateOnly = best([&] {
@@ -221,6 +231,11 @@ int main() {
               readCsvTime * 1e3, readXlsx / readCsvTime);
   std::printf("    of which unzipping the sheet's %.1f MB of XML %.1f ms\n", static_cast<double>(xmlBytes) / 1e6,
               inflateOnly * 1e3);
+  if (readOffice >= 0)
+    std::printf("    the same cells as LibreOffice writes them %8.1f ms   ratio %5.2f\n", readOffice * 1e3,
+                readOffice / readCsvTime);
+  else
+    std::printf("    (LibreOffice not found: the reader on its workbook not measured)\n");
   std::printf("(b) import  .xlsx %8.1f ms   CSV parse             %8.1f ms   ratio %5.2f (target <= 3)\n",
               importXlsx * 1e3, readCsvTime * 1e3, importXlsx / readCsvTime);
   std::printf("(c) import  .xlsx %8.1f ms   import from CSV cells %8.1f ms   ratio %5.2f (same records: %s)\n",
