@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <fmt/format.h>
@@ -26,6 +27,10 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 
 constexpr std::size_t kChunk = 256 * 1024;
+
+struct FreeDecompressor {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
 
 [[noreturn]] void notAnArchive(const std::string& why) {
   throw ZipError(ZipError::Kind::NotAnArchive, "不是有效的压缩文件：" + why);
@@ -206,15 +211,18 @@ void ZipReader::readDirectory() {
 
 std::string ZipReader::read(int index, const std::string& password, const ZipProgressFn& progress) const {
   std::string out;
-  // Sized once: growing a string of hundreds of megabytes copies it and touches fresh pages.
-  if (index >= 0 && static_cast<std::size_t>(index) < entries_.size())
-    out.reserve(std::min<std::size_t>(entries_[static_cast<std::size_t>(index)].size, std::size_t{1} << 30));
-  read(index, password, [&out](const char* d, std::size_t n) { out.append(d, n); }, progress);
+  readEntry(index, password, {}, progress, &out);
   return out;
 }
 
 void ZipReader::read(int index, const std::string& password, const std::function<void(const char*, std::size_t)>& sink,
                      const ZipProgressFn& progress) const {
+  readEntry(index, password, sink, progress, nullptr);
+}
+
+void ZipReader::readEntry(int index, const std::string& password,
+                          const std::function<void(const char*, std::size_t)>& sinkTo, const ZipProgressFn& progress,
+                          std::string* whole) const {
   if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
     throw ZipError(ZipError::Kind::NotAnArchive, "压缩文件中没有该文件");
   const ZipEntryInfo& e = entries_[static_cast<std::size_t>(index)];
@@ -251,8 +259,46 @@ void ZipReader::read(int index, const std::string& password, const std::function
                     fmt::format("{}：{}", crypto ? "密码错误或数据损坏" : why, e.name));
   };
 
-  z_stream zs{};
   const bool deflated = e.method == kMethodDeflated;
+  if (deflated && remaining > 0 && e.size <= kWholeInflateLimit) {
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(remaining));
+    if (!source_->readAt(dataOffset, packed.data(), packed.size())) throw damaged("无法读取数据");
+    if (crypto) crypto->decrypt(packed.data(), packed.size());
+    // Into the caller's string where it keeps the bytes; uninitialised memory otherwise, so that a
+    // size the directory overstates costs no pages.
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::uint8_t* out = nullptr;
+    const auto size = static_cast<std::size_t>(e.size);
+    if (whole) {
+      whole->resize(size);
+      out = reinterpret_cast<std::uint8_t*>(whole->data());
+    } else {
+      buffer.reset(new std::uint8_t[std::max<std::size_t>(size, 1)]);
+      out = buffer.get();
+    }
+    const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) throw std::bad_alloc();
+    std::size_t got = 0;
+    switch (libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), out, size, &got)) {
+      case LIBDEFLATE_SUCCESS: break;
+      case LIBDEFLATE_INSUFFICIENT_SPACE: throw damaged("数据长度错误");
+      default: throw damaged("数据损坏");
+    }
+    if (got != size || libdeflate_crc32(0, out, got) != e.crc) throw damaged("校验错误");
+    if (!whole) sinkTo(reinterpret_cast<const char*>(out), got);
+    if (progress) progress(100);
+    return;
+  }
+  if (whole) {
+    // Sized once: growing a string of hundreds of megabytes copies it and touches fresh pages.
+    whole->reserve(std::min<std::size_t>(static_cast<std::size_t>(e.size), std::size_t{1} << 30));
+  }
+  const std::function<void(const char*, std::size_t)> appendTo = [whole](const char* d, std::size_t n) {
+    whole->append(d, n);
+  };
+  const auto& sink = whole ? appendTo : sinkTo;
+
+  z_stream zs{};
   if (deflated && inflateInit2(&zs, -MAX_WBITS) != Z_OK) throw ZipError(ZipError::Kind::Io, "zlib");
   struct InflateEnd {
     z_stream* zs;

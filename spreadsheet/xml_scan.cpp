@@ -1,5 +1,7 @@
 #include "spreadsheet/xml_scan.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "shell/encoding.h"
@@ -12,7 +14,20 @@ namespace {
 constexpr std::size_t kMaxDepth = 256;
 constexpr std::size_t kMaxAttributes = 1024;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// What the tag scan stops at, looked up once per byte.
+enum : std::uint8_t { kSpace = 1, kQuote = 2, kGreater = 4, kLess = 8, kSlash = 16, kEquals = 32 };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (const unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = kSpace;
+  t[static_cast<unsigned char>('"')] = t[static_cast<unsigned char>('\'')] = kQuote;
+  t[static_cast<unsigned char>('>')] = kGreater;
+  t[static_cast<unsigned char>('<')] = kLess;
+  t[static_cast<unsigned char>('/')] = kSlash;
+  t[static_cast<unsigned char>('=')] = kEquals;
+  return t;
+}();
+bool is(char c, std::uint8_t classes) { return (kByteClass[static_cast<unsigned char>(c)] & classes) != 0; }
+bool isSpace(char c) { return is(c, kSpace); }
 
 std::string_view localName(std::string_view qualified) {
   const auto colon = qualified.rfind(':');
@@ -53,9 +68,18 @@ std::uint32_t reference(std::string_view name) {
 void XmlScanner::fail(std::size_t at, const char* what) const { throw XmlScanError(consumed_ + at, what); }
 
 std::string_view XmlScanner::decoded(std::string_view raw, std::string& scratch) {
+  // Most values and texts hold neither; a long text is searched fastest by two vectorised
+  // searches, a short value byte by byte.
   std::size_t i = 0;
-  while (i < raw.size() && raw[i] != '&' && raw[i] != '\r') ++i;
-  if (i == raw.size()) return raw;
+  if (raw.size() < 32) {
+    while (i < raw.size() && raw[i] != '&' && raw[i] != '\r') ++i;
+    if (i == raw.size()) return raw;
+  } else {
+    const void* amp = std::memchr(raw.data(), '&', raw.size());
+    const void* cr = std::memchr(raw.data(), '\r', raw.size());
+    if (!amp && !cr) return raw;
+    i = static_cast<std::size_t>(static_cast<const char*>(!amp ? cr : !cr ? amp : std::min(amp, cr)) - raw.data());
+  }
   scratch.assign(raw.data(), i);
   for (; i < raw.size(); ++i) {
     const char c = raw[i];
@@ -86,7 +110,7 @@ void XmlScanner::deliverText(std::string_view raw) {
 // One markup token starting with '<' at `at`; returns the position after it, or npos when the
 // buffer ends inside it.
 std::size_t XmlScanner::tag(std::size_t at, bool last) {
-  const std::string_view b = buffer_;
+  const std::string_view b = view_;
   constexpr auto npos = std::string_view::npos;
   if (at + 1 >= b.size()) return npos;
   const char c = b[at + 1];
@@ -154,23 +178,21 @@ std::size_t XmlScanner::tag(std::size_t at, bool last) {
     return close + 1;
   }
 
-  // A start tag: its end is the first '>' outside quoted values.
+  // A start tag: its end is the first '>' outside quoted values; a quoted value is passed over
+  // in one search.
   std::size_t close = at + 1;
-  for (char quote = 0; close < b.size(); ++close) {
+  for (;;) {
+    while (close < b.size() && !is(b[close], kQuote | kGreater | kLess)) ++close;
+    if (close >= b.size()) return npos;
     const char d = b[close];
-    if (quote) {
-      if (d == quote) quote = 0;
-    } else if (d == '"' || d == '\'') {
-      quote = d;
-    } else if (d == '>') {
-      break;
-    } else if (d == '<') {
-      fail(close, "标记中出现“<”");
-    }
+    if (d == '>') break;
+    if (d == '<') fail(close, "标记中出现“<”");
+    const auto endQuote = b.find(d, close + 1);
+    if (endQuote == npos) return npos;
+    close = endQuote + 1;
   }
-  if (close >= b.size()) return npos;
   std::size_t i = at + 1;
-  while (i < close && !isSpace(b[i]) && b[i] != '/') ++i;
+  while (i < close && !is(b[i], kSpace | kSlash)) ++i;
   const std::string_view name = b.substr(at + 1, i - at - 1);
   if (name.empty()) fail(at, "标记没有名称");
   attributes_.clear();
@@ -186,7 +208,7 @@ std::size_t XmlScanner::tag(std::size_t at, bool last) {
       break;
     }
     const std::size_t nameStart = i;
-    while (i < close && !isSpace(b[i]) && b[i] != '=' && b[i] != '/') ++i;
+    while (i < close && !is(b[i], kSpace | kEquals | kSlash)) ++i;
     const std::string_view attrName = b.substr(nameStart, i - nameStart);
     while (i < close && isSpace(b[i])) ++i;
     if (i >= close || b[i] != '=') fail(i, "属性缺少“=”");
@@ -200,7 +222,7 @@ std::size_t XmlScanner::tag(std::size_t at, bool last) {
     if (attributeScratch_.size() <= k) attributeScratch_.resize(k + 1);
     attributes_.push_back({localName(attrName), decoded(b.substr(i + 1, valueEnd - i - 1), attributeScratch_[k])});
     i = valueEnd + 1;
-    if (i < close && !isSpace(b[i]) && b[i] != '/') fail(i, "属性之间缺少空白");
+    if (i < close && !is(b[i], kSpace | kSlash)) fail(i, "属性之间缺少空白");
   }
   if (depth_ >= kMaxDepth) fail(at, "元素嵌套过深");
   if (depth_ == open_.size()) open_.emplace_back();
@@ -216,18 +238,19 @@ std::size_t XmlScanner::tag(std::size_t at, bool last) {
 }
 
 std::size_t XmlScanner::scan(bool last) {
-  const std::size_t n = buffer_.size();
+  const std::string_view b = view_;
+  const std::size_t n = b.size();
   std::size_t p = 0;
   while (p < n) {
-    if (buffer_[p] != '<') {
-      const void* lt = std::memchr(buffer_.data() + p, '<', n - p);
+    if (b[p] != '<') {
+      const void* lt = std::memchr(b.data() + p, '<', n - p);
       if (!lt) {
         if (!last) return p;  // the text may go on in the next piece
-        deliverText(std::string_view(buffer_).substr(p));
+        deliverText(b.substr(p));
         return n;
       }
-      const auto q = static_cast<std::size_t>(static_cast<const char*>(lt) - buffer_.data());
-      deliverText(std::string_view(buffer_).substr(p, q - p));
+      const auto q = static_cast<std::size_t>(static_cast<const char*>(lt) - b.data());
+      deliverText(b.substr(p, q - p));
       p = q;
     }
     const std::size_t next = tag(p, last);
@@ -237,14 +260,34 @@ std::size_t XmlScanner::scan(bool last) {
   return p;
 }
 
+// A piece is scanned where it lies; only the token its end cuts is copied, to be completed by the
+// next piece. Completing it takes no more of that piece than it needs (doubling, so that a long
+// token still costs linear time), and the rest of the piece is again scanned in place.
 void XmlScanner::feed(std::string_view piece) {
-  buffer_.append(piece);
+  while (!buffer_.empty()) {
+    if (piece.empty()) return;
+    const std::size_t held = buffer_.size();
+    const std::size_t take = std::min(piece.size(), std::max<std::size_t>(held, 4096));
+    buffer_.append(piece.substr(0, take));
+    view_ = buffer_;
+    const std::size_t used = scan(false);
+    consumed_ += used;
+    if (used >= held) {  // the cut token is complete: the rest lies in the piece
+      piece.remove_prefix(used - held);
+      buffer_.clear();
+      break;
+    }
+    buffer_.erase(0, used);
+    piece.remove_prefix(take);
+  }
+  view_ = piece;
   const std::size_t used = scan(false);
-  buffer_.erase(0, used);
   consumed_ += used;
+  buffer_.assign(piece.substr(used));
 }
 
 void XmlScanner::finish() {
+  view_ = buffer_;
   const std::size_t used = scan(true);
   if (used < buffer_.size()) fail(used, "标记不完整");
   if (depth_ > 0) fail(used, "元素没有结束");

@@ -44,7 +44,8 @@ class XmlScanner {
   [[noreturn]] void fail(std::size_t at, const char* what) const;
 
   XmlHandler& handler_;
-  std::string buffer_;          // the bytes of the token a piece boundary cut, then the next piece
+  std::string buffer_;          // the bytes of the token a piece boundary cut
+  std::string_view view_;       // what scan() reads: the buffer, or the piece itself
   std::uint64_t consumed_ = 0;  // bytes of the document before buffer_
   std::vector<std::string> open_;  // names of the open elements (storage reused)
   std::size_t depth_ = 0;

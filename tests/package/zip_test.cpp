@@ -121,6 +121,45 @@ TEST(Zip, StreamedEntryEqualsTheWholeBytes) {
   EXPECT_THROW(locked.appendEntry("x"), ZipError);
 }
 
+// Entries up to the limit inflate in one call, larger ones stream: both give their bytes through
+// either read, a sink gets the streamed one in pieces, and both notice a damaged byte.
+TEST(Zip, WholeAndStreamedInflateAgree) {
+  TempDir dir;
+  const std::map<std::string, std::string> entries = {
+      {"small.xml", test::sampleBytes(300000, 4)},
+      {"large.dat", test::sampleBytes(kWholeInflateLimit + 1, 5)},
+  };
+  {
+    ZipWriter w(dir / "a.zip", {kStandardZipSignatures, "tv7305", 1, kTime});
+    for (const auto& [name, bytes] : entries) w.addBytes(name, bytes);
+    w.finish();
+  }
+  std::string archive = readBytes(dir / "a.zip");
+  {
+    const auto reader = ZipReader::fromMemory(archive, kStandardZipSignatures);
+    for (const auto& [name, bytes] : entries) {
+      SCOPED_TRACE(name);
+      const int i = reader.find(name);
+      EXPECT_TRUE(reader.read(i, "tv7305") == bytes);
+      std::string sunk;
+      int pieces = 0;
+      reader.read(i, "tv7305", [&](const char* d, std::size_t n) { sunk.append(d, n), ++pieces; });
+      EXPECT_TRUE(sunk == bytes);
+      EXPECT_EQ(pieces > 1, bytes.size() > kWholeInflateLimit);
+    }
+  }
+  for (const auto& [name, bytes] : entries) {
+    SCOPED_TRACE(name);
+    std::string damaged = archive;
+    const auto reader = ZipReader::fromMemory(archive, kStandardZipSignatures);
+    const auto& e = reader.entries()[static_cast<std::size_t>(reader.find(name))];
+    const std::size_t at = e.localHeaderOffset + 30 + e.name.size() + 12 + e.compressedSize / 2;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x55);
+    const auto bad = ZipReader::fromMemory(damaged, kStandardZipSignatures);
+    EXPECT_THROW(bad.read(bad.find(name), "tv7305"), ZipError);
+  }
+}
+
 TEST(Zip, PasswordsAreChecked) {
   TempDir dir;
   const auto archive = writeSample(dir, {kProgramZipSignatures, "tv7305", 6, kTime});
