@@ -15,6 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   using namespace varnok::exlib;
   // One schema for all inputs (building it costs more than most inputs); emptied after each.
+  // The table list is made first so that it is destroyed last: the database still reads it when
+  // it makes its indexes on the way out.
+  static const auto& tables = stagingTables();
   static TDataBaseFile db(":memory:", folder);
   static const bool schema = (db.createSchema(), true);
   (void)schema;
@@ -26,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Refusals are expected answers to bad files.
   }
   db.commit();
-  for (const auto& t : stagingTables()) db.execute("Delete From [" + std::string(t.name) + "]");
+  for (const auto& t : tables) db.execute("Delete From [" + std::string(t.name) + "]");
   return 0;
 }
