@@ -213,7 +213,8 @@ void ZipWriter::startEntry(std::string_view name, std::int64_t mtime, std::uint3
   }
   if (c.method == kMethodDeflated) {
     p->holding = size <= kWholeEntryLimit;
-    if (p->holding && size > 0) p->held.reserve(static_cast<std::size_t>(size));
+    // A piece-by-piece entry has no size yet: room for a sheet of some thousands of rows.
+    if (p->holding) p->held.reserve(static_cast<std::size_t>(size > 0 ? size : 1u << 20));
   }
 
   std::string header;
@@ -273,11 +274,13 @@ void ZipWriter::deflateInto(const std::uint8_t* data, std::size_t n, bool last) 
       if (!last) return;
       const std::unique_ptr<libdeflate_compressor, FreeCompressor> packer(libdeflate_alloc_compressor(options_.level));
       if (!packer) throw std::bad_alloc();
-      p.out.resize(libdeflate_deflate_compress_bound(packer.get(), p.held.size()));
-      const std::size_t k = libdeflate_deflate_compress(packer.get(), p.held.data(), p.held.size(), p.out.data(), p.out.size());
+      // Uninitialised: zero-filling megabytes that the compressor overwrites costs as much again.
+      const std::size_t bound = libdeflate_deflate_compress_bound(packer.get(), p.held.size());
+      const std::unique_ptr<std::uint8_t[]> packed(new std::uint8_t[bound]);
+      const std::size_t k = libdeflate_deflate_compress(packer.get(), p.held.data(), p.held.size(), packed.get(), bound);
       if (k == 0) throw ZipError(ZipError::Kind::Io, "deflate");
       std::string().swap(p.held);
-      emit(p.out.data(), k);
+      emit(packed.get(), k);
       return;
     }
     // Outgrown: what is held goes first into the stream.
