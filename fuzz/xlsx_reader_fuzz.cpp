@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "fuzz/sheet_walk.h"
 #include "spreadsheet/xlsx_reader.h"
 
 namespace {
@@ -73,22 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     packed = storedZip(parts);
     bytes = packed;
   }
-  SheetLimits limits;
-  limits.maxPartBytes = 8u << 20;
-  limits.maxTextBytes = 8u << 20;
-  limits.maxRows = 100000;
-  limits.maxColumns = 64;
-  limits.maxCellSlots = 1u << 20;
-  try {
-    const auto book = XlsxReader::fromMemory(bytes, limits);
-    for (int i = 0; i < static_cast<int>(book.sheetNames().size()) && i < 8; ++i) {
-      try {
-        const Sheet s = book.readSheet(i);
-        for (int r = 0; r < s.rowCount && r < 64; ++r) (void)s.text(r, 0);
-      } catch (const SpreadsheetError&) {
-      }
-    }
-  } catch (const SpreadsheetError&) {
-  }
+  fuzz::walkSheets([&] { return std::make_unique<XlsxReader>(XlsxReader::fromMemory(bytes, fuzz::smallSheetLimits())); });
   return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Excel 97–2003 workbooks (.xls, BIFF8) through freexl. freexl gives formula cells empty and
-// dates in ISO form ("2024-03-05"), which is what this reader then shows for them.
+// Excel 97–2003 workbooks (.xls, BIFF8) through freexl, in a child process for each step (a
+// damaged file cannot harm this one). freexl gives formula cells empty and dates in ISO form
+// ("2024-03-05"), which is what this reader then shows for them.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class XlsReader {
   Sheet readSheet(int index) const;
 
  private:
-  const void* handle_ = nullptr;
+  std::filesystem::path file_;
   SheetLimits limits_;
   std::vector<std::string> names_;
 };

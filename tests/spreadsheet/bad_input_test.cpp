@@ -62,6 +62,11 @@ TEST(BadWorkbook, ClearMessageForEachKindOfDamage) {
   writeCraftedXlsx(dir / "column.xlsx", {{"xl/worksheets/sheet1.xml", sheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)")}});
   writeCraftedXlsx(dir / "xml.xlsx", {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}});
   writeCraftedXlsx(dir / "nosheet.xlsx", {{"xl/_rels/workbook.xml.rels", "<Relationships/>"}});
+  // A mutation of bill.xls on which the .xls parser writes past a buffer on its stack: the parser's
+  // process ends, ours gets a message.
+  writeBytes(dir / "overflow.xls", readBytes(sheetFixture("stack_overflow.xls")));
+  const std::string xls = readBytes(sheetFixture("bill.xls"));
+  writeBytes(dir / "truncated.xls", xls.substr(0, xls.size() / 2));
   struct Case {
     const char* file;
     const char* says;
@@ -76,6 +81,8 @@ TEST(BadWorkbook, ClearMessageForEachKindOfDamage) {
       {"xml.xlsx", "工作簿已损坏"},
       {"nosheet.xlsx", "工作表“Sheet1”没有内容"},
       {"missing.xlsx", "文件不存在"},
+      {"overflow.xls", "工作簿已损坏"},
+      {"truncated.xls", "工作簿已损坏"},
   };
   for (const auto& c : cases) {
     const std::string message = failureOf(dir / c.file);
