@@ -261,9 +261,13 @@ void ZipReader::readEntry(int index, const std::string& password,
 
   const bool deflated = e.method == kMethodDeflated;
   if (deflated && remaining > 0 && e.size <= kWholeEntryLimit) {
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(remaining));
-    if (!source_->readAt(dataOffset, packed.data(), packed.size())) throw damaged("无法读取数据");
-    if (crypto) crypto->decrypt(packed.data(), packed.size());
+    // Deflate expands at most 1,032-fold: a directory that claims more is refused before the
+    // output is allocated.
+    if (e.size / 1032 > remaining) throw damaged("校验错误");
+    const auto packedSize = static_cast<std::size_t>(remaining);
+    const std::unique_ptr<std::uint8_t[]> packed(new std::uint8_t[packedSize]);
+    if (!source_->readAt(dataOffset, packed.get(), packedSize)) throw damaged("无法读取数据");
+    if (crypto) crypto->decrypt(packed.get(), packedSize);
     // Into the caller's string where it keeps the bytes; uninitialised memory otherwise, so that a
     // size the directory overstates costs no pages.
     std::unique_ptr<std::uint8_t[]> buffer;
@@ -279,7 +283,7 @@ void ZipReader::readEntry(int index, const std::string& password,
     const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> inflater(libdeflate_alloc_decompressor());
     if (!inflater) throw std::bad_alloc();
     std::size_t got = 0;
-    switch (libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), out, size, &got)) {
+    switch (libdeflate_deflate_decompress(inflater.get(), packed.get(), packedSize, out, size, &got)) {
       case LIBDEFLATE_SUCCESS: break;
       case LIBDEFLATE_INSUFFICIENT_SPACE: throw damaged("数据长度错误");
       default: throw damaged("数据损坏");

@@ -255,6 +255,12 @@ TEST(Zip, DamagedArchivesAreRefusedNeverCrash) {
   flipped[dataAt] = static_cast<char>(flipped[dataAt] ^ 0x55);
   std::string badOffset = good;
   badOffset[good.size() - 22 + 16] = '\x7f';  // directory offset beyond the end
+  // The directory claims 64 MiB for an entry that deflated to some 36 KB: more than deflate can
+  // expand, so it is refused before anything is allocated for it.
+  std::string overstated = good;
+  const std::string name = "招标清单/建筑工程.xml";
+  const auto sizeAt = overstated.rfind(name) - 46 + 24;  // the directory record's uncompressed size
+  for (int b = 0; b < 4; ++b) overstated[sizeAt + b] = static_cast<char>((kWholeEntryLimit >> (8 * b)) & 0xff);
 
   const struct {
     const char* what;
@@ -268,6 +274,7 @@ TEST(Zip, DamagedArchivesAreRefusedNeverCrash) {
       {"end record cut", good.substr(0, good.size() - 5), false, ZipError::Kind::NotAnArchive},
       {"directory offset out of range", badOffset, false, ZipError::Kind::NotAnArchive},
       {"data byte flipped", flipped, true, ZipError::Kind::Corrupt},
+      {"size overstated beyond what deflate can give", overstated, true, ZipError::Kind::Corrupt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
