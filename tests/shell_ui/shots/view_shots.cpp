@@ -3,6 +3,9 @@
 // a search hit, the batch print dialog, the burn dialog and the addendum list.
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -23,6 +26,8 @@
 #include "reports/ui/batch_print_dialog.h"
 #include "reports/ui/pdf_viewer.h"
 #include "shell/silent_ui.h"
+#include "spreadsheet/ui/import_dialog.h"
+#include "support/scripted_ui.h"
 #include "window/project_session.h"
 #include "window/ui/burn_dialog.h"
 
@@ -183,6 +188,25 @@ void viewWindows(const std::function<void(QWidget&, const char*)>& shoot) {
     addenda::ui::AddendumDialog dialog(compareAddendum(child->workDir(), addendum, install.dir / "scratch", true), {}, &w);
     dialog.resize(1300, 600);
     shoot(dialog, "dialog-addendum");
+  }
+
+  // The spreadsheet import of the building works page: a LibreOffice workbook opened and the seven
+  // fields mapped by clicking the sample's third row (the dialog is closed without importing).
+  if (auto* bill = child->bindingOf("DataViewJZGC")) {
+    test::ScriptedUi files;
+    files.answerOpenFile((fs::path(VARNOK_FIXTURES) / "spreadsheet" / "bill.xlsx").string());
+    ImportDialog dialog(files, child->subProject(0).database(), *bill, 0, true, &w);
+    dialog.show();
+    settle();
+    dialog.btnOpen->click();
+    settle();
+    for (int r = 0; r < dialog.CxColumn->rowCount(); ++r) {
+      dialog.CxColumn->setCurrentCell(r, 1);
+      const QModelIndex cell = dialog.CxSheet->model()->index(2, r + 1);
+      emit dialog.CxSheet->clicked(cell);
+    }
+    dialog.CxColumn->setCurrentCell(0, 1);
+    shoot(dialog, "dialog-spreadsheet-import");
   }
   w.hide();
 }
